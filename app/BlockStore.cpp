@@ -38,6 +38,31 @@ uint16_t GetBig16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 
 std::string StreamText(uint16_t id) { return "stream " + std::to_string(id); }
 
+// A 64-bit digest of bytes, to tell whether a block of the saved file still holds what the store
+// read or wrote there: four lanes of multiply and rotate over 8-byte words, so that it runs at
+// several bytes a cycle, the bytes being in hand already. It guards against accidents, not
+// against a forger.
+uint64_t DigestOf(const void* data, size_t count) {
+  constexpr uint64_t k1 = 0x9E3779B185EBCA87ull, k2 = 0xC2B2AE3D27D4EB4Full, k3 = 0x165667B19E3779F9ull;
+  auto rotate = [](uint64_t x, int r) { return (x << r) | (x >> (64 - r)); };
+  auto round = [&](uint64_t lane, uint64_t word) { return rotate(lane + word * k2, 31) * k1; };
+  auto word = [](const uint8_t* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  };
+  const auto* p = static_cast<const uint8_t*>(data);
+  uint64_t lane[4] = {k1 + k2, k2, 0, 0 - k1};
+  size_t i = 0;
+  for (; i + 32 <= count; i += 32)
+    for (int l = 0; l < 4; ++l) lane[l] = round(lane[l], word(p + i + 8 * size_t(l)));
+  uint64_t h = rotate(lane[0], 1) + rotate(lane[1], 7) + rotate(lane[2], 12) + rotate(lane[3], 18) + count;
+  for (; i + 8 <= count; i += 8) h = rotate(h ^ round(0, word(p + i)), 27) * k1 + k3;
+  for (; i < count; ++i) h = rotate(h ^ (p[i] * k3), 11) * k1;
+  h ^= h >> 33, h *= k2, h ^= h >> 29, h *= k3, h ^= h >> 32;
+  return h;
+}
+
 }  // namespace
 
 void CheckStreamShape(uint16_t id, int64_t length, int32_t blockSize, int32_t held, int32_t last) {
@@ -157,6 +182,8 @@ struct CBlockStore::SavedFileWitness {
   int descriptor = -1;  // the file's, open while the store reads from it
   State state;
   std::vector<SavedHeader> headers;
+  // The digests of data blocks known to hold the document's bytes, by offset (see SavedFileChanged).
+  std::unordered_map<int32_t, BlockDigest> digests;
   bool changed = false;  // another program wrote into it: for good
 };
 
@@ -710,11 +737,73 @@ bool CBlockStore::SavedFileChanged() {
       return true;
     }
   }
+  if (!SavedBlocksMatch(now.length)) {
+    witness.changed = true;
+    return true;
+  }
   witness.state = now;
   return false;
 }
 
-void CBlockStore::WitnessSavedFile(std::vector<SavedHeader> headers) noexcept {
+// ---- Digests of the saved file's data blocks ----
+
+bool CBlockStore::SavedBlocksMatch(int64_t length) {
+  SavedFileWitness& witness = *fWitness;
+  if (witness.digests.empty()) return true;
+  // Only the blocks the document still takes from the file count: one it wrote again since, or
+  // freed, is no longer its part. Each is read from the file itself, as the headers are.
+  std::vector<uint8_t> bytes;
+  bool match = true;
+  fTree->TraverseFrom(MakeBlockKey(kMainStreamID, 0), [&](BlockKey key, const BlockLocation& at) {
+    if (BlockOfKey(key) == 0 || !at.inSavedFile) return true;
+    const auto found = witness.digests.find(at.offset);
+    if (found == witness.digests.end()) return true;
+    const BlockDigest& digest = found->second;
+    if (int64_t(at.offset) + digest.count > length) return true;  // cut short: told when it is read
+    bytes.resize(size_t(digest.count));
+    if (::pread(witness.descriptor, bytes.data(), size_t(digest.count), off_t(at.offset)) != digest.count)
+      return true;  // told when the block is read
+    match = DigestOf(bytes.data(), bytes.size()) == digest.digest;
+    return match;
+  });
+  return match;
+}
+
+void CBlockStore::ReadStreamHeaderBytes(const BlockLocation& location, uint8_t* bytes) {
+  if (location.inSavedFile && fWitness != nullptr) {
+    const std::vector<SavedHeader>& headers = fWitness->headers;
+    const auto found = std::lower_bound(headers.begin(), headers.end(), location.offset,
+                                        [](const SavedHeader& header, int32_t offset) { return header.offset < offset; });
+    if (found != headers.end() && found->offset == location.offset) {
+      CheckBlockBytes(location, kStreamHeaderSize);
+      CheckReadable();
+      std::memcpy(bytes, found->bytes, kStreamHeaderSize);
+      return;
+    }
+  }
+  ReadBlockBytes(location, bytes, kStreamHeaderSize);
+}
+
+void CBlockStore::ReadDataBlock(const BlockLocation& location, void* buffer, int32_t count) {
+  const uint64_t readsBefore = SavedFileReads();
+  ReadBlockBytes(location, buffer, count);
+  if (!location.inSavedFile || fWitness == nullptr || count <= 0) return;
+  // The bytes are the document's here: the file's state is as the store left it, or was checked.
+  SavedFileWitness& witness = *fWitness;
+  const auto [found, added] = witness.digests.try_emplace(location.offset, BlockDigest{location.offset, count, 0});
+  if (added) {
+    found->second.digest = DigestOf(buffer, size_t(count));
+    return;
+  }
+  // Bytes read again from the file itself are checked; those kept in memory were when first read.
+  if (SavedFileReads() == readsBefore || found->second.count != count) return;
+  if (DigestOf(buffer, size_t(count)) != found->second.digest) {
+    witness.changed = true;
+    FailSavedFileChanged();
+  }
+}
+
+void CBlockStore::WitnessSavedFile(std::vector<SavedHeader> headers, std::vector<BlockDigest> digests) noexcept {
   fWitness.reset();
   try {
     TFile* file = fSaved != nullptr ? GetStreamFile(*fSaved) : nullptr;
@@ -723,6 +812,11 @@ void CBlockStore::WitnessSavedFile(std::vector<SavedHeader> headers) noexcept {
     if (!SavedFileWitness::StateOf(witness->descriptor, witness->state)) return;
     witness->file = file;
     witness->headers = std::move(headers);
+    // By offset, as streams opened look their headers up.
+    std::sort(witness->headers.begin(), witness->headers.end(),
+              [](const SavedHeader& a, const SavedHeader& b) { return a.offset < b.offset; });
+    witness->digests.reserve(digests.size());
+    for (const BlockDigest& digest : digests) witness->digests.emplace(digest.offset, digest);
     fWitness = std::move(witness);
   } catch (...) {
     // Without a witness, changes made by others go unseen, as before one was kept.
@@ -874,13 +968,16 @@ int DescriptorOf(CStream_AC* stream) {
 
 // Appends to the target what the save copies: bytes given, and runs of source bytes that are read
 // together when they lie side by side. When the source and the target are files on one file
-// system, runs are copied by the kernel instead of through memory.
+// system, runs are copied by the kernel instead of through memory, except blocks whose digest is
+// wanted: those are read through memory and told, each with the position it takes in the target.
 class CSaveWriter {
  public:
   using Reader = std::function<void(const BlockLocation&, void*, int32_t)>;
-  CSaveWriter(CStream_AC& target, Reader read, int savedFD, int workingFD)
+  using Digester = std::function<void(int32_t, const uint8_t*, int32_t)>;
+  CSaveWriter(CStream_AC& target, Reader read, Digester digest, int savedFD, int workingFD)
       : fTarget(target),
         fRead(std::move(read)),
+        fDigest(std::move(digest)),
         fPosition(target.GetPosition()),
         fTargetFD(DescriptorOf(&target)),
         fSourceFD{workingFD, savedFD} {
@@ -894,16 +991,20 @@ class CSaveWriter {
     std::memcpy(fOut.data() + fOut.size() - size_t(count), bytes, size_t(count));
   }
   // The bytes must have been checked to lie in their file.
-  void AddSource(const BlockLocation& from, int32_t count) {
+  void AddSource(const BlockLocation& from, int32_t count, bool digested = false) {
+    const int32_t placed = Position();
     Advance(count);
-    if (fRunLength > 0 && from.inSavedFile == fRun.inSavedFile &&
+    if (fRunLength > 0 && from.inSavedFile == fRun.inSavedFile && digested == fRunDigested &&
         from.offset == fRun.offset + fRunLength && fRunLength + count <= kDirectChunk) {
       fRunLength += count;
+      if (digested) fRunBlocks.emplace_back(placed, count);
       return;
     }
     ReadRun();
     fRun = from;
     fRunLength = count;
+    fRunDigested = digested;
+    if (digested) fRunBlocks.emplace_back(placed, count);
   }
   void Finish() {
     ReadRun();
@@ -923,6 +1024,10 @@ class CSaveWriter {
   }
   void ReadRun() {
     if (fRunLength == 0) return;
+    if (fRunDigested) {
+      ReadRunDigesting();
+      return;
+    }
     if (CopyRunDirectly()) return;
     for (int64_t done = 0; done < fRunLength;) {
       const int64_t n = std::min(fRunLength - done, kCopyChunk);
@@ -931,6 +1036,26 @@ class CSaveWriter {
             fOut.data() + fOut.size() - size_t(n), int32_t(n));
       done += n;
     }
+    fRunLength = 0;
+  }
+  // Reads the run a few whole blocks at a time, each told with its bytes.
+  void ReadRunDigesting() {
+    int64_t done = 0;
+    for (size_t first = 0; first < fRunBlocks.size();) {
+      int64_t n = 0;
+      size_t last = first;
+      while (last < fRunBlocks.size() && (last == first || n + fRunBlocks[last].second <= kCopyChunk))
+        n += fRunBlocks[last++].second;
+      Append(n);
+      uint8_t* bytes = fOut.data() + fOut.size() - size_t(n);
+      fRead(BlockLocation{fRun.inSavedFile, 0, int32_t(fRun.offset + done)}, bytes, int32_t(n));
+      for (; first < last; ++first) {
+        fDigest(fRunBlocks[first].first, bytes, fRunBlocks[first].second);
+        bytes += fRunBlocks[first].second;
+      }
+      done += n;
+    }
+    fRunBlocks.clear();
     fRunLength = 0;
   }
   bool CopyRunDirectly() {
@@ -964,6 +1089,7 @@ class CSaveWriter {
 
   CStream_AC& fTarget;
   Reader fRead;
+  Digester fDigest;
   int64_t fPosition;
   int fTargetFD;
   int fSourceFD[2];  // working file, saved file
@@ -971,6 +1097,8 @@ class CSaveWriter {
   std::vector<uint8_t> fOut;
   BlockLocation fRun;
   int64_t fRunLength = 0;
+  bool fRunDigested = false;
+  std::vector<std::pair<int32_t, int32_t>> fRunBlocks;  // of a digested run: target position, count
 };
 
 struct StreamTableEntry {
@@ -997,8 +1125,14 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
   pending.fTree = std::make_unique<BlocksTree>(std::move(nodeFile));
   BlocksTree& newTree = *pending.fTree;
   std::vector<StreamTableEntry> table;
+  // The new file's data blocks are known to hold what the save wrote: blocks of the working file
+  // pass through memory and are digested there; blocks copied from the saved file keep the digest
+  // they had in it, when there was one.
   CSaveWriter writer(
       target, [this](const BlockLocation& at, void* buffer, int32_t count) { ReadBlockBytes(at, buffer, count); },
+      [&pending](int32_t placed, const uint8_t* bytes, int32_t count) {
+        pending.fDigests.push_back(BlockDigest{placed, count, DigestOf(bytes, size_t(count))});
+      },
       DescriptorOf(fSaved.get()), DescriptorOf(fWorking.get()));
   CStreamShapes shapes;
   int32_t length = 0;
@@ -1019,7 +1153,12 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
       } else {
         if (!shapes.DataBlock(id, BlockOfKey(key))) return true;  // a block of no stream
         CheckBlockBytes(at, shapes.BlockSize());
-        writer.AddSource(at, shapes.BlockSize());
+        if (at.inSavedFile && fWitness != nullptr) {
+          const auto known = fWitness->digests.find(at.offset);
+          if (known != fWitness->digests.end())
+            pending.fDigests.push_back(BlockDigest{placed.offset, known->second.count, known->second.digest});
+        }
+        writer.AddSource(at, shapes.BlockSize(), !at.inSavedFile);
         if (BlockOfKey(key) == 1) table.push_back(StreamTableEntry{id, placed.offset, length});
       }
       newTree.Insert(key, placed);
@@ -1061,7 +1200,7 @@ void CBlockStore::CommitSave(PendingSave&& pending, std::unique_ptr<CRandomAcces
   fTree->Swap(*pending.fTree);
   fSaved = std::move(saved);
   fSavedDataEnd = pending.fTreeOffset;
-  WitnessSavedFile(std::move(pending.fHeaders));
+  WitnessSavedFile(std::move(pending.fHeaders), std::move(pending.fDigests));
   // The written file is already in place: nothing below may fail the save.
   try {
     pending.fTree.reset();  // the old tree and its node file go

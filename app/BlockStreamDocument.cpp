@@ -13,6 +13,7 @@
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/FileStream.h"
+#include "platform/framework/Application.h"
 
 namespace {
 
@@ -151,6 +152,14 @@ void TBlockStreamDocument::ReadContentInto(std::unique_ptr<CBlockStore>& store, 
 
 void TBlockStreamDocument::Revert() {
   Require(HasFileLocation());
+  // A file another program wrote into is what the revert reads, as the user asked; that it is no
+  // longer the version last saved is told once the revert is made.
+  bool changedByAnother = false;
+  try {
+    changedByAnother = fStore->SavedFileChanged();
+  } catch (...) {
+    // A file that cannot be looked at is told as the read below meets it.
+  }
   // Declared first, the store goes after the content read from it when the revert fails.
   std::unique_ptr<CBlockStore> store;
   std::unique_ptr<CContent> content;
@@ -177,6 +186,9 @@ void TBlockStreamDocument::Revert() {
     fRevertStore.reset();
   });
   TFileBasedDocument::Revert();
+  if (changedByAnother)
+    if (TApplication* application = GetApplication())
+      application->ShowError(paramErr, StorageMessageNumber(kMsgRevertedToChangedFile), MacRomanToUTF8(GetTitle()));
 }
 
 void TBlockStreamDocument::FailRevert(int32_t error, int32_t message) {

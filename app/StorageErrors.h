@@ -29,6 +29,7 @@ enum StorageMessage : int16_t {
   kMsgRevertFileCut = 15,       // ^0 was not reverted: its file was cut short and what lay there is lost
   kMsgFileChanged = 16,         // another program wrote into ^0, the document's file: what lay there is lost
   kMsgRevertFileChanged = 17,   // ^0 was not reverted: its file was changed into one that cannot be read
+  kMsgRevertedToChangedFile = 18,  // ^0 was reverted to its file as another program changed it
 };
 
 constexpr int32_t StorageMessageNumber(StorageMessage item) {
