@@ -2,10 +2,12 @@
 #include "sequence_editor/SequenceEditorView.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "app/DocumentKinds.h"
+#include "app/StorageErrors.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeGuard.h"
@@ -55,6 +57,22 @@ OSType DocumentKindCode(int32_t kind) {
 }
 
 bool HasToken(const FSSpec& spec) { return !spec.name.empty(); }
+
+// Refuses, as a damaged document, a sequence whose residue stream does not hold what its record
+// says (a stream header that lies about its length: the sequence would show cut short, padded with
+// NULs or made of another block's bytes), as a notebook refuses such a figure. A stream as long as
+// the record says is taken as it is, unread, so that opening a genome reads none of its residues;
+// another is read through (a row of an alignment is longer by its gaps). The consensus and score
+// rows are computed again and not checked.
+void CheckResiduesOfRecords(TSequenceTree& tree) {
+  for (int32_t i = 1; i <= tree.GetCount(); ++i) {
+    if ((tree.Flags(i) & kTreeEditorMark) != 0) continue;
+    TSequence& sequence = *tree.SequenceAt(i);
+    if (!sequence.HasResidueStream() || sequence.GetLength(0) == sequence.GetRecordedLength()) continue;
+    if (sequence.GetLength(0) < sequence.GetRecordedLength() || !sequence.HoldsTheResiduesRead())
+      FailDamagedDocument("the residues of sequence " + std::to_string(i) + " do not fit its record");
+  }
+}
 
 }  // namespace
 
@@ -274,6 +292,7 @@ void TSequenceDocument::ReadDocumentData(CStream_AC& main) {
   Require(fTree && fAlignment && fFormat);
   const int32_t version = gStreamVersion;
   fTree->ReadFrom(main);
+  CheckResiduesOfRecords(*fTree);
   if (version > 0) ReadAlignmentInfo(*fAlignment, main);
   ForgetComputedRowsTheTreeLacks(*fAlignment, *fTree);
   ReadSequenceFormat(*fFormat, main);
