@@ -776,7 +776,6 @@ void CBlockStore::ReadStreamHeaderBytes(const BlockLocation& location, uint8_t* 
                                         [](const SavedHeader& header, int32_t offset) { return header.offset < offset; });
     if (found != headers.end() && found->offset == location.offset) {
       CheckBlockBytes(location, kStreamHeaderSize);
-      CheckReadable();
       std::memcpy(bytes, found->bytes, kStreamHeaderSize);
       return;
     }
