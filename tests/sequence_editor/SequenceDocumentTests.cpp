@@ -447,7 +447,7 @@ TEST_F(SequenceDocuments, AResidueStreamHeaderThatLiesAboutItsLengthIsRefusedAsD
   auto opened = OpenDocument(path, kDNASequenceDocument);
   EXPECT_EQ(ResiduesOf(*opened->GetTree().SequenceAt(1)), "AC--GT-A");
   EXPECT_EQ(ResiduesOf(*opened->GetTree().SequenceAt(2)), residues);
-  // The file a tester made so: its record says 21 residues, its stream header 1.
+  // A file damaged so by hand: its record says 21 residues, its stream header 1.
   const fs::path reproducer = Dir() / "one byte.nuc";
   WriteFileBytes(reproducer, ReadFileBytes(DataPath("sequence_editor/residue-stream-header-says-one-byte.nuc")));
   EXPECT_EQ(FailureOf([&] { OpenDocument(reproducer, kDNASequenceDocument); }), damaged);
