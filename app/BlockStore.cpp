@@ -656,8 +656,10 @@ int64_t CBlockStore::SumBlockSizes() {
   int64_t size = 0;
   fTree->TraverseFrom(MakeBlockKey(kMainStreamID, 0), [&](BlockKey key, const BlockLocation& at) {
     if (BlockOfKey(key) == 0) {
+      // Headers of the saved file are those the store keeps, also when another program changed it
+      // since (a save of the streams that are whole asks this too).
       uint8_t header[kStreamHeaderSize];
-      ReadBlockBytes(at, header, kStreamHeaderSize);
+      ReadStreamHeaderBytes(at, header);
       headerID = StreamIDOfKey(key);
       size = GetBig16(header + 4);
       total += kStreamHeaderSize;
@@ -697,8 +699,11 @@ void CBlockStore::ReadBlockBytes(const BlockLocation& location, void* buffer, in
     if (location.inSavedFile && e.GetError() == eofErr) FailSavedFileCutShort();
     throw;
   }
-  // Bytes read from a file that another program wrote into are not the document's.
-  if (location.inSavedFile && fWitness != nullptr && (fWitness->changed || SavedFileReads() != readsBefore))
+  // Bytes read from a file that another program wrote into are not the document's (while only
+  // whole streams are read, each block is checked by its digest, and a save checks what it copied
+  // when it ends).
+  if (location.inSavedFile && fWitness != nullptr && !fReadingWholeStreams &&
+      (fWitness->changed || SavedFileReads() != readsBefore))
     CheckSavedFileUnchanged();
 }
 
@@ -789,6 +794,9 @@ void CBlockStore::ReadDataBlock(const BlockLocation& location, void* buffer, int
   if (!location.inSavedFile || fWitness == nullptr || count <= 0) return;
   // The bytes are the document's here: the file's state is as the store left it, or was checked.
   SavedFileWitness& witness = *fWitness;
+  // Of a file another program wrote into, only a block whose digest the store holds can be known
+  // to be the document's.
+  if (fReadingWholeStreams && witness.changed && witness.digests.count(location.offset) == 0) FailSavedFileChanged();
   const auto [found, added] = witness.digests.try_emplace(location.offset, BlockDigest{location.offset, count, 0});
   if (added) {
     found->second.digest = DigestOf(buffer, size_t(count));
@@ -820,6 +828,60 @@ void CBlockStore::WitnessSavedFile(std::vector<SavedHeader> headers, std::vector
   } catch (...) {
     // Without a witness, changes made by others go unseen, as before one was kept.
   }
+}
+
+std::set<uint16_t> CBlockStore::StreamsNotWhole() {
+  std::set<uint16_t> lost;
+  if (fSaved == nullptr) return lost;
+  const bool changed = SavedFileChanged();
+  const int64_t size = fSaved->GetSize();
+  if (!changed && size >= fSavedDataEnd) return lost;
+  // A part in the working file is whole. One in the saved file is whole when it lies inside the
+  // file still and holds what the document read or wrote there: a header the store keeps, a data
+  // block whose digest matches; of a file another program wrote into, nothing else can be known.
+  // Only a file cut short (its state moved, headers and digests alike) is taken as it holds the rest.
+  const int descriptor = fWitness != nullptr ? fWitness->descriptor : -1;
+  if (fWitness != nullptr) fWitness->file->GetDescriptor();  // reads below go to the file itself
+  std::vector<uint8_t> bytes;
+  int32_t blockSize = 0;
+  fTree->TraverseFrom(MakeBlockKey(kMainStreamID, 0), [&](BlockKey key, const BlockLocation& at) {
+    const uint16_t id = StreamIDOfKey(key);
+    if (lost.count(id) != 0) return true;
+    if (BlockOfKey(key) == 0) {
+      uint8_t header[kStreamHeaderSize] = {};
+      if (at.inSavedFile && !HoldsSavedHeader(at.offset) &&
+          (changed || int64_t(at.offset) + kStreamHeaderSize > size)) {
+        lost.insert(id);
+        return true;
+      }
+      ReadStreamHeaderBytes(at, header);
+      blockSize = GetBig16(header + 4);
+      return true;
+    }
+    if (!at.inSavedFile) return true;
+    bool whole = int64_t(at.offset) + std::max(blockSize, 1) <= size;
+    const BlockDigest* digest = nullptr;
+    if (fWitness != nullptr)
+      if (const auto found = fWitness->digests.find(at.offset); found != fWitness->digests.end()) digest = &found->second;
+    if (whole && digest != nullptr) {
+      bytes.resize(size_t(digest->count));
+      whole = ::pread(descriptor, bytes.data(), bytes.size(), off_t(at.offset)) == ssize_t(bytes.size()) &&
+              DigestOf(bytes.data(), bytes.size()) == digest->digest;
+    } else if (changed) {
+      whole = false;
+    }
+    if (!whole) lost.insert(id);
+    return true;
+  });
+  return lost;
+}
+
+bool CBlockStore::HoldsSavedHeader(int32_t offset) const {
+  if (fWitness == nullptr) return false;
+  const std::vector<SavedHeader>& headers = fWitness->headers;
+  const auto found = std::lower_bound(headers.begin(), headers.end(), offset,
+                                      [](const SavedHeader& header, int32_t at) { return header.offset < at; });
+  return found != headers.end() && found->offset == offset;
 }
 
 void CBlockStore::FailSavedFileCutShort() const {
@@ -1109,11 +1171,14 @@ struct StreamTableEntry {
 }  // namespace
 
 CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
-                                                std::unique_ptr<CRandomAccessStream_AC> nodeFile) {
+                                                std::unique_ptr<CRandomAccessStream_AC> nodeFile,
+                                                const std::set<uint16_t>& leftOut) {
   // A change taken back whose old bytes are not all in the working file yet is no state to save,
-  // nor is a saved file that another program wrote into.
+  // nor is a saved file that another program wrote into, unless the streams that are not whole in
+  // it are left out: what the save reads of that file is then what the document had there.
   CheckUsable();
-  CheckSavedFileUnchanged();
+  if (leftOut.empty()) CheckSavedFileUnchanged();
+  else Require(fReadingWholeStreams);
   FlushStreams();
   target.WriteShort(int16_t(uint16_t(fNextID)));
   const int64_t offsetsAt = target.GetPosition();
@@ -1138,10 +1203,12 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
   try {
     fTree->TraverseFrom(MakeBlockKey(kMainStreamID, 0), [&](BlockKey key, const BlockLocation& at) {
       const uint16_t id = StreamIDOfKey(key);
+      if (leftOut.count(id) != 0) return true;
       const BlockLocation placed{1, 0, writer.Position()};
       if (BlockOfKey(key) == 0) {
         uint8_t header[kStreamHeaderSize];
-        ReadBlockBytes(at, header, kStreamHeaderSize);
+        if (!leftOut.empty()) ReadStreamHeaderBytes(at, header);
+        else ReadBlockBytes(at, header, kStreamHeaderSize);
         length = int32_t(GetBig32(header));
         shapes.Header(id, length, GetBig16(header + 4));
         if (shapes.BlockSize() == 0) FailDamagedDocument(StreamText(id) + " has a block size of 0");
@@ -1165,8 +1232,14 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
     });
     shapes.Finish();
     writer.Finish();
-    // The blocks copied were the document's only if nobody wrote into the file meanwhile.
-    CheckSavedFileUnchanged();
+    // The blocks copied were the document's only if nobody wrote into the file meanwhile (into
+    // the streams copied, when those that are not whole were left out).
+    if (leftOut.empty()) {
+      CheckSavedFileUnchanged();
+    } else {
+      const std::set<uint16_t> lost = StreamsNotWhole();
+      if (!std::includes(leftOut.begin(), leftOut.end(), lost.begin(), lost.end())) FailSavedFileChanged();
+    }
   } catch (const CException_AC& e) {
     // Blocks copied by the kernel from a saved file cut short end early, with no message.
     if (e.GetError() == eofErr && e.GetMessage() == 0 && LostSavedBlocks()) FailSavedFileCutShort();

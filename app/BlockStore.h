@@ -193,8 +193,12 @@ class CBlockStore {
   // A stream whose header does not fit its blocks (the document's file was changed by another
   // program since it was read) refuses the save as damaged; a saved file written into by another
   // program refuses it as changed (SavedFileChanged).
+  // The streams of leftOut (those StreamsNotWhole gave, or more) are not written: the save copies
+  // the rest from a saved file another program changed or cut short (ReadWholeStreamsOnly set),
+  // and is refused as changed when a stream it copied is found not whole at its end.
   PendingSave WriteFile(CRandomAccessStream_AC& target,
-                        std::unique_ptr<CRandomAccessStream_AC> nodeFile);
+                        std::unique_ptr<CRandomAccessStream_AC> nodeFile,
+                        const std::set<uint16_t>& leftOut = {});
   // The written file is in place: saved is a stream that reads it (the one written through will
   // do). The store's tree becomes the written one and the working file is emptied.
   void CommitSave(PendingSave&& pending, std::unique_ptr<CRandomAccessStream_AC> saved);
@@ -275,6 +279,18 @@ class CBlockStore {
   // read nor written through memory since the file was opened has no digest yet: it is taken as
   // the file holds it when it is first read.
   bool SavedFileChanged();
+  // The streams that cannot be read whole when the saved file was changed or cut short by another
+  // program (none otherwise): those with a part in that file which lies past its end now, or which
+  // no longer holds what the document read or wrote there (a data block whose digest differs). Of
+  // a file written into, a data block whose digest the store does not hold cannot be known and
+  // counts as not whole; of a file only cut short, it is taken as the file holds it. Stream
+  // headers the store keeps in memory are whole.
+  std::set<uint16_t> StreamsNotWhole();
+  // While set, for a save of the streams that are whole: a data block read from a saved file that
+  // another program wrote into is taken only when its digest tells it is the document's (a stream
+  // not whole fails as ever), instead of every read of that file failing; a save that leaves
+  // streams out (WriteFile) copies the rest and checks them when it ends.
+  void ReadWholeStreamsOnly(bool only) { fReadingWholeStreams = only; }
   // Reads the 8-byte header of a stream at location. One in the saved file is the one the store
   // read or wrote there, kept in memory: a stream opened again (after a change taken back, say)
   // keeps its shape when another program has changed or cut short the file since.
@@ -367,6 +383,8 @@ class CBlockStore {
   // Whether every data block the tree still takes from the saved file (length bytes long now)
   // and whose digest is held has the bytes it had.
   bool SavedBlocksMatch(int64_t length);
+  // Whether the store keeps the header of the saved file's stream at offset.
+  bool HoldsSavedHeader(int32_t offset) const;
   void WriteWorkingBytes(int32_t offset, const void* buffer, int32_t count);
   // Takes count bytes at the end of the working file.
   int32_t TakeWorkingSpace(int32_t count);
@@ -400,6 +418,7 @@ class CBlockStore {
   // The saved file as the store left it (SavedFileChanged); null when it is no plain file.
   struct SavedFileWitness;
   std::unique_ptr<SavedFileWitness> fWitness;
+  bool fReadingWholeStreams = false;  // see ReadWholeStreamsOnly
   std::set<BlockStreamRep*> fOpenStreams;
   // How many objects of each stream id are open: what IsStreamOpen answers at once, as a document
   // of thousands of sequences asks it for every sequence it reads.

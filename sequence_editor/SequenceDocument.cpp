@@ -2,6 +2,8 @@
 #include "sequence_editor/SequenceEditorView.h"
 
 #include <algorithm>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +74,11 @@ void CheckResiduesOfRecords(TSequenceTree& tree) {
     if (sequence.GetLength(0) < sequence.GetRecordedLength() || !sequence.HoldsTheResiduesRead())
       FailDamagedDocument("the residues of sequence " + std::to_string(i) + " do not fit its record");
   }
+}
+
+// Whether the sequence's residues lie in one of the streams.
+bool UsesAnyOf(const TSequence& sequence, const std::set<uint16_t>& streams) {
+  return sequence.HasResidueStream() && streams.count(uint16_t(sequence.GetResidueStreamID())) != 0;
 }
 
 }  // namespace
@@ -275,7 +282,9 @@ void TSequenceDocument::WriteDocumentData(CStream_AC& main) {
   Require(fTree && fAlignment && fFormat);
   // The residues being typed in the text pane go into their sequence's stream before it is
   // written; the pane stays on its sequence.
-  fTree->WriteWithTypedResidues(main);
+  const std::set<uint16_t>& leftOut = StreamsLeftOut();
+  if (leftOut.empty()) fTree->WriteWithTypedResidues(main);
+  else fTree->WriteWithTypedResidues(main, [&](const TSequence& sequence) { return UsesAnyOf(sequence, leftOut); });
   WriteAlignmentInfo(*fAlignment, main);
   WriteSequenceFormat(*fFormat, main);
   for (int i = 0; i < 3; ++i) main.WriteLong(0);
@@ -285,6 +294,13 @@ void TSequenceDocument::WriteDocumentData(CStream_AC& main) {
   if (editor != nullptr) editor->CaptureLayout(layout);
   else if (fLayout) layout = *fLayout;
   WriteSequenceEditorLayout(main, layout);
+}
+
+std::optional<std::vector<std::string>> TSequenceDocument::PartsUsingStreams(const std::set<uint16_t>& streams) {
+  std::vector<std::string> names;
+  for (int32_t i = 1; i <= fTree->GetCount(); ++i)
+    if (UsesAnyOf(*fTree->SequenceAt(i), streams)) names.push_back(fTree->SequenceAt(i)->GetName());
+  return names;
 }
 
 void TSequenceDocument::ReadDocumentData(CStream_AC& main) {

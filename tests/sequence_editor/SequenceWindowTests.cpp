@@ -1014,6 +1014,113 @@ TEST_F(SequenceWindows, BytesAnotherProgramWroteIntoTheResiduesAreToldByName) {
       }
 }
 
+// Mend: once another program cut the document's file short or wrote into it in place, Save As and
+// Save a Copy were refused as Save is, so the work done since the last save could only be kept by
+// copying it out by hand. Into another file they now write every row that is whole (typed into
+// since, added since, or lying unchanged in the file) and name, in one alert, the rows whose
+// residues were spoiled; after Save As the document is the new file's, read back as it holds it.
+TEST_F(SequenceWindows, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheRowsThatAreWhole) {
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    if (alert.id != kRevertAlertID) alerts.push_back(MacRomanToUTF8(alert.message));
+    return int16_t(1);  // Revert
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  const std::string typed = "ACGTTGCAACGGATCCTTAAGCTAGCTAGGATCCAAGTCGATCGATTACAGATTACAGGATCCAAGT";
+  std::string spoiled;
+  for (int i = 0; i < 200; ++i) spoiled += "TTGACCAGGATTACA";
+  struct Case {
+    const char* what;
+    bool cut;  // cut short inside the spoiled row's residues, or 64 bytes written over them
+    CommandNumber command;
+  };
+  const Case cases[] = {
+      {"cut short, Save As", true, cSaveAs},
+      {"written into, Save As", false, cSaveAs},
+      {"cut short, Save a Copy", true, cSaveCopy},
+      {"written into, Save a Copy", false, cSaveCopy},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = Dir() / "written.nuc";
+    const fs::path other = Dir() / "kept.nuc";
+    fs::remove(other);
+    TSequenceDocument* document = NewWindowDocument("written");
+    AddSequence(*document, "typed", typed);
+    AddSequence(*document, "untouched", "GGGGCCCCAAAATTTT");
+    AddSequence(*document, "spoiled", spoiled);
+    document->SequencesAdded();
+    document->SaveAs(SpecFromPath(path));
+    // Typed into since the save: the first 40 columns of the first row reversed and complemented.
+    // The others lie in the file as saved.
+    EditorOf(document)->GetResiduePane()->SetColumnSelection(ResidueSpan{0, 40}, false);
+    TSequenceTree& tree = document->GetTree();
+    for (int32_t i = 1; i <= 3; ++i)
+      tree.SetFlags(i, i == 1 ? tree.Flags(i) | kTreeSelected : tree.Flags(i) & ~kTreeSelected);
+    Command(document, kReverseComplementCommand);
+    AddSequence(*document, "added", "GGCC");
+    document->SequencesAdded();
+    qttest::Settle();
+    const std::string rows = HeldRows(tree);
+    ASSERT_EQ(rows.find("typed=" + typed + "\n"), std::string::npos);
+    ASSERT_NE(rows.find("spoiled=" + spoiled + "\n"), std::string::npos);
+    std::string bytes = ReadFileBytes(path);
+    const size_t at = bytes.find(spoiled.substr(0, 600));
+    ASSERT_NE(at, std::string::npos);
+    if (c.cut) bytes.resize(at + 1500);
+    else bytes.replace(at + 1500, 64, std::string(64, 'X'));
+    const auto written = fs::last_write_time(path);
+    WriteFileBytes(path, bytes);  // in place
+    fs::last_write_time(path, written + std::chrono::seconds(2));
+
+    alerts.clear();
+    Command(document, cSave);  // the file itself would mix the other program's bytes in
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_TRUE(document->IsChanged());
+    EXPECT_TRUE(SameBytes(ReadFileBytes(path), bytes));
+
+    alerts.clear();
+    {
+      CSaveAnswer answer(other);
+      Command(document, c.command);
+    }
+    EXPECT_EQ(alerts, std::vector<std::string>{"\u201Ckept.nuc\u201D was saved without these rows, whose residues lay in "
+                                               "\u201Cwritten.nuc\u201D when another program changed it or cut it short, "
+                                               "and can no longer be read as they were: spoiled.\r"});
+    std::string whole = rows;
+    whole.erase(whole.find("spoiled="), whole.find('\n', whole.find("spoiled=")) + 1 - whole.find("spoiled="));
+    ASSERT_TRUE(fs::exists(other));
+    if (c.command == cSaveAs) {
+      // The window shows what the new file holds, and a revert reads the same back.
+      EXPECT_EQ(MacRomanToUTF8(document->GetTitle()), "kept.nuc");
+      EXPECT_FALSE(document->IsChanged());
+      EXPECT_EQ(HeldRows(document->GetTree()), whole);
+      EXPECT_EQ(RowsOf(document), 3);
+      alerts.clear();
+      document->Revert();
+      qttest::Settle();
+      EXPECT_EQ(alerts, std::vector<std::string>{});
+      EXPECT_EQ(HeldRows(document->GetTree()), whole);
+      EXPECT_EQ(RowsOf(document), 3);
+    } else {
+      // The document keeps its file and its changes (the spoiled row's residues are lost with it).
+      EXPECT_EQ(MacRomanToUTF8(document->GetTitle()), "written.nuc");
+      EXPECT_TRUE(document->IsChanged());
+      EXPECT_EQ(RowsOf(document), 4);
+    }
+    EXPECT_TRUE(SameBytes(ReadFileBytes(path), bytes));
+    alerts.clear();
+    document = CloseAndReopen(document, other);
+    qttest::Settle();
+    EXPECT_EQ(alerts, std::vector<std::string>{});
+    EXPECT_EQ(HeldRows(document->GetTree()), whole);
+    EXPECT_EQ(RowsOf(document), 3);
+    EXPECT_FALSE(document->IsChanged());
+    document->Close(true);
+    qttest::Settle();
+  }
+}
+
 // Mend: a file whose alignment settings name a score row its tree lacks opened in a window, or
 // was reverted to, with an extra empty "Scores" row in a document that read unchanged; in a file
 // whose streams took every number, the revert went through and then said that the document could
