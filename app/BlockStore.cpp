@@ -38,6 +38,31 @@ uint16_t GetBig16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 
 std::string StreamText(uint16_t id) { return "stream " + std::to_string(id); }
 
+// A 64-bit digest of bytes, to tell whether a block of the saved file still holds what the store
+// read or wrote there: four lanes of multiply and rotate over 8-byte words, so that it runs at
+// several bytes a cycle, the bytes being in hand already. It guards against accidents, not
+// against a forger.
+uint64_t DigestOf(const void* data, size_t count) {
+  constexpr uint64_t k1 = 0x9E3779B185EBCA87ull, k2 = 0xC2B2AE3D27D4EB4Full, k3 = 0x165667B19E3779F9ull;
+  auto rotate = [](uint64_t x, int r) { return (x << r) | (x >> (64 - r)); };
+  auto round = [&](uint64_t lane, uint64_t word) { return rotate(lane + word * k2, 31) * k1; };
+  auto word = [](const uint8_t* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  };
+  const auto* p = static_cast<const uint8_t*>(data);
+  uint64_t lane[4] = {k1 + k2, k2, 0, 0 - k1};
+  size_t i = 0;
+  for (; i + 32 <= count; i += 32)
+    for (int l = 0; l < 4; ++l) lane[l] = round(lane[l], word(p + i + 8 * size_t(l)));
+  uint64_t h = rotate(lane[0], 1) + rotate(lane[1], 7) + rotate(lane[2], 12) + rotate(lane[3], 18) + count;
+  for (; i + 8 <= count; i += 8) h = rotate(h ^ round(0, word(p + i)), 27) * k1 + k3;
+  for (; i < count; ++i) h = rotate(h ^ (p[i] * k3), 11) * k1;
+  h ^= h >> 33, h *= k2, h ^= h >> 29, h *= k3, h ^= h >> 32;
+  return h;
+}
+
 }  // namespace
 
 void CheckStreamShape(uint16_t id, int64_t length, int32_t blockSize, int32_t held, int32_t last) {
@@ -157,6 +182,8 @@ struct CBlockStore::SavedFileWitness {
   int descriptor = -1;  // the file's, open while the store reads from it
   State state;
   std::vector<SavedHeader> headers;
+  // The digests of data blocks known to hold the document's bytes, by offset (see SavedFileChanged).
+  std::unordered_map<int32_t, BlockDigest> digests;
   bool changed = false;  // another program wrote into it: for good
 };
 
@@ -629,8 +656,10 @@ int64_t CBlockStore::SumBlockSizes() {
   int64_t size = 0;
   fTree->TraverseFrom(MakeBlockKey(kMainStreamID, 0), [&](BlockKey key, const BlockLocation& at) {
     if (BlockOfKey(key) == 0) {
+      // Headers of the saved file are those the store keeps, also when another program changed it
+      // since (a save of the streams that are whole asks this too).
       uint8_t header[kStreamHeaderSize];
-      ReadBlockBytes(at, header, kStreamHeaderSize);
+      ReadStreamHeaderBytes(at, header);
       headerID = StreamIDOfKey(key);
       size = GetBig16(header + 4);
       total += kStreamHeaderSize;
@@ -670,8 +699,11 @@ void CBlockStore::ReadBlockBytes(const BlockLocation& location, void* buffer, in
     if (location.inSavedFile && e.GetError() == eofErr) FailSavedFileCutShort();
     throw;
   }
-  // Bytes read from a file that another program wrote into are not the document's.
-  if (location.inSavedFile && fWitness != nullptr && (fWitness->changed || SavedFileReads() != readsBefore))
+  // Bytes read from a file that another program wrote into are not the document's (while only
+  // whole streams are read, each block is checked by its digest, and a save checks what it copied
+  // when it ends).
+  if (location.inSavedFile && fWitness != nullptr && !fReadingWholeStreams &&
+      (fWitness->changed || SavedFileReads() != readsBefore))
     CheckSavedFileUnchanged();
 }
 
@@ -710,11 +742,75 @@ bool CBlockStore::SavedFileChanged() {
       return true;
     }
   }
+  if (!SavedBlocksMatch(now.length)) {
+    witness.changed = true;
+    return true;
+  }
   witness.state = now;
   return false;
 }
 
-void CBlockStore::WitnessSavedFile(std::vector<SavedHeader> headers) noexcept {
+// ---- Digests of the saved file's data blocks ----
+
+bool CBlockStore::SavedBlocksMatch(int64_t length) {
+  SavedFileWitness& witness = *fWitness;
+  if (witness.digests.empty()) return true;
+  // Only the blocks the document still takes from the file count: one it wrote again since, or
+  // freed, is no longer its part. Each is read from the file itself, as the headers are.
+  std::vector<uint8_t> bytes;
+  bool match = true;
+  fTree->TraverseFrom(MakeBlockKey(kMainStreamID, 0), [&](BlockKey key, const BlockLocation& at) {
+    if (BlockOfKey(key) == 0 || !at.inSavedFile) return true;
+    const auto found = witness.digests.find(at.offset);
+    if (found == witness.digests.end()) return true;
+    const BlockDigest& digest = found->second;
+    if (int64_t(at.offset) + digest.count > length) return true;  // cut short: told when it is read
+    bytes.resize(size_t(digest.count));
+    if (::pread(witness.descriptor, bytes.data(), size_t(digest.count), off_t(at.offset)) != digest.count)
+      return true;  // told when the block is read
+    match = DigestOf(bytes.data(), bytes.size()) == digest.digest;
+    return match;
+  });
+  return match;
+}
+
+void CBlockStore::ReadStreamHeaderBytes(const BlockLocation& location, uint8_t* bytes) {
+  if (location.inSavedFile && fWitness != nullptr) {
+    const std::vector<SavedHeader>& headers = fWitness->headers;
+    const auto found = std::lower_bound(headers.begin(), headers.end(), location.offset,
+                                        [](const SavedHeader& header, int32_t offset) { return header.offset < offset; });
+    if (found != headers.end() && found->offset == location.offset) {
+      CheckBlockBytes(location, kStreamHeaderSize);
+      std::memcpy(bytes, found->bytes, kStreamHeaderSize);
+      return;
+    }
+  }
+  ReadBlockBytes(location, bytes, kStreamHeaderSize);
+}
+
+void CBlockStore::ReadDataBlock(const BlockLocation& location, void* buffer, int32_t count) {
+  const uint64_t readsBefore = SavedFileReads();
+  ReadBlockBytes(location, buffer, count);
+  if (!location.inSavedFile || fWitness == nullptr || count <= 0) return;
+  // The bytes are the document's here: the file's state is as the store left it, or was checked.
+  SavedFileWitness& witness = *fWitness;
+  // Of a file another program wrote into, only a block whose digest the store holds can be known
+  // to be the document's.
+  if (fReadingWholeStreams && witness.changed && witness.digests.count(location.offset) == 0) FailSavedFileChanged();
+  const auto [found, added] = witness.digests.try_emplace(location.offset, BlockDigest{location.offset, count, 0});
+  if (added) {
+    found->second.digest = DigestOf(buffer, size_t(count));
+    return;
+  }
+  // Bytes read again from the file itself are checked; those kept in memory were when first read.
+  if (SavedFileReads() == readsBefore || found->second.count != count) return;
+  if (DigestOf(buffer, size_t(count)) != found->second.digest) {
+    witness.changed = true;
+    FailSavedFileChanged();
+  }
+}
+
+void CBlockStore::WitnessSavedFile(std::vector<SavedHeader> headers, std::vector<BlockDigest> digests) noexcept {
   fWitness.reset();
   try {
     TFile* file = fSaved != nullptr ? GetStreamFile(*fSaved) : nullptr;
@@ -723,10 +819,69 @@ void CBlockStore::WitnessSavedFile(std::vector<SavedHeader> headers) noexcept {
     if (!SavedFileWitness::StateOf(witness->descriptor, witness->state)) return;
     witness->file = file;
     witness->headers = std::move(headers);
+    // By offset, as streams opened look their headers up.
+    std::sort(witness->headers.begin(), witness->headers.end(),
+              [](const SavedHeader& a, const SavedHeader& b) { return a.offset < b.offset; });
+    witness->digests.reserve(digests.size());
+    for (const BlockDigest& digest : digests) witness->digests.emplace(digest.offset, digest);
     fWitness = std::move(witness);
   } catch (...) {
     // Without a witness, changes made by others go unseen, as before one was kept.
   }
+}
+
+std::set<uint16_t> CBlockStore::StreamsNotWhole() {
+  std::set<uint16_t> lost;
+  if (fSaved == nullptr) return lost;
+  const bool changed = SavedFileChanged();
+  const int64_t size = fSaved->GetSize();
+  if (!changed && size >= fSavedDataEnd) return lost;
+  // A part in the working file is whole. One in the saved file is whole when it lies inside the
+  // file still and holds what the document read or wrote there: a header the store keeps, a data
+  // block whose digest matches; of a file another program wrote into, nothing else can be known.
+  // Only a file cut short (its state moved, headers and digests alike) is taken as it holds the rest.
+  const int descriptor = fWitness != nullptr ? fWitness->descriptor : -1;
+  if (fWitness != nullptr) fWitness->file->GetDescriptor();  // reads below go to the file itself
+  std::vector<uint8_t> bytes;
+  int32_t blockSize = 0;
+  fTree->TraverseFrom(MakeBlockKey(kMainStreamID, 0), [&](BlockKey key, const BlockLocation& at) {
+    const uint16_t id = StreamIDOfKey(key);
+    if (lost.count(id) != 0) return true;
+    if (BlockOfKey(key) == 0) {
+      uint8_t header[kStreamHeaderSize] = {};
+      if (at.inSavedFile && !HoldsSavedHeader(at.offset) &&
+          (changed || int64_t(at.offset) + kStreamHeaderSize > size)) {
+        lost.insert(id);
+        return true;
+      }
+      ReadStreamHeaderBytes(at, header);
+      blockSize = GetBig16(header + 4);
+      return true;
+    }
+    if (!at.inSavedFile) return true;
+    bool whole = int64_t(at.offset) + std::max(blockSize, 1) <= size;
+    const BlockDigest* digest = nullptr;
+    if (fWitness != nullptr)
+      if (const auto found = fWitness->digests.find(at.offset); found != fWitness->digests.end()) digest = &found->second;
+    if (whole && digest != nullptr) {
+      bytes.resize(size_t(digest->count));
+      whole = ::pread(descriptor, bytes.data(), bytes.size(), off_t(at.offset)) == ssize_t(bytes.size()) &&
+              DigestOf(bytes.data(), bytes.size()) == digest->digest;
+    } else if (changed) {
+      whole = false;
+    }
+    if (!whole) lost.insert(id);
+    return true;
+  });
+  return lost;
+}
+
+bool CBlockStore::HoldsSavedHeader(int32_t offset) const {
+  if (fWitness == nullptr) return false;
+  const std::vector<SavedHeader>& headers = fWitness->headers;
+  const auto found = std::lower_bound(headers.begin(), headers.end(), offset,
+                                      [](const SavedHeader& header, int32_t at) { return header.offset < at; });
+  return found != headers.end() && found->offset == offset;
 }
 
 void CBlockStore::FailSavedFileCutShort() const {
@@ -912,13 +1067,16 @@ int DescriptorOf(CStream_AC* stream) {
 
 // Appends to the target what the save copies: bytes given, and runs of source bytes that are read
 // together when they lie side by side. When the source and the target are files on one file
-// system, runs are copied by the kernel instead of through memory.
+// system, runs are copied by the kernel instead of through memory, except blocks whose digest is
+// wanted: those are read through memory and told, each with the position it takes in the target.
 class CSaveWriter {
  public:
   using Reader = std::function<void(const BlockLocation&, void*, int32_t)>;
-  CSaveWriter(CStream_AC& target, Reader read, int savedFD, int workingFD)
+  using Digester = std::function<void(int32_t, const uint8_t*, int32_t)>;
+  CSaveWriter(CStream_AC& target, Reader read, Digester digest, int savedFD, int workingFD)
       : fTarget(target),
         fRead(std::move(read)),
+        fDigest(std::move(digest)),
         fPosition(target.GetPosition()),
         fTargetFD(DescriptorOf(&target)),
         fSourceFD{workingFD, savedFD} {
@@ -932,16 +1090,20 @@ class CSaveWriter {
     std::memcpy(fOut.data() + fOut.size() - size_t(count), bytes, size_t(count));
   }
   // The bytes must have been checked to lie in their file.
-  void AddSource(const BlockLocation& from, int32_t count) {
+  void AddSource(const BlockLocation& from, int32_t count, bool digested = false) {
+    const int32_t placed = Position();
     Advance(count);
-    if (fRunLength > 0 && from.inSavedFile == fRun.inSavedFile &&
+    if (fRunLength > 0 && from.inSavedFile == fRun.inSavedFile && digested == fRunDigested &&
         from.offset == fRun.offset + fRunLength && fRunLength + count <= kDirectChunk) {
       fRunLength += count;
+      if (digested) fRunBlocks.emplace_back(placed, count);
       return;
     }
     ReadRun();
     fRun = from;
     fRunLength = count;
+    fRunDigested = digested;
+    if (digested) fRunBlocks.emplace_back(placed, count);
   }
   void Finish() {
     ReadRun();
@@ -961,6 +1123,10 @@ class CSaveWriter {
   }
   void ReadRun() {
     if (fRunLength == 0) return;
+    if (fRunDigested) {
+      ReadRunDigesting();
+      return;
+    }
     if (CopyRunDirectly()) return;
     for (int64_t done = 0; done < fRunLength;) {
       const int64_t n = std::min(fRunLength - done, kCopyChunk);
@@ -969,6 +1135,26 @@ class CSaveWriter {
             fOut.data() + fOut.size() - size_t(n), int32_t(n));
       done += n;
     }
+    fRunLength = 0;
+  }
+  // Reads the run a few whole blocks at a time, each told with its bytes.
+  void ReadRunDigesting() {
+    int64_t done = 0;
+    for (size_t first = 0; first < fRunBlocks.size();) {
+      int64_t n = 0;
+      size_t last = first;
+      while (last < fRunBlocks.size() && (last == first || n + fRunBlocks[last].second <= kCopyChunk))
+        n += fRunBlocks[last++].second;
+      Append(n);
+      uint8_t* bytes = fOut.data() + fOut.size() - size_t(n);
+      fRead(BlockLocation{fRun.inSavedFile, 0, int32_t(fRun.offset + done)}, bytes, int32_t(n));
+      for (; first < last; ++first) {
+        fDigest(fRunBlocks[first].first, bytes, fRunBlocks[first].second);
+        bytes += fRunBlocks[first].second;
+      }
+      done += n;
+    }
+    fRunBlocks.clear();
     fRunLength = 0;
   }
   bool CopyRunDirectly() {
@@ -1002,6 +1188,7 @@ class CSaveWriter {
 
   CStream_AC& fTarget;
   Reader fRead;
+  Digester fDigest;
   int64_t fPosition;
   int fTargetFD;
   int fSourceFD[2];  // working file, saved file
@@ -1009,6 +1196,8 @@ class CSaveWriter {
   std::vector<uint8_t> fOut;
   BlockLocation fRun;
   int64_t fRunLength = 0;
+  bool fRunDigested = false;
+  std::vector<std::pair<int32_t, int32_t>> fRunBlocks;  // of a digested run: target position, count
 };
 
 struct StreamTableEntry {
@@ -1020,11 +1209,14 @@ struct StreamTableEntry {
 }  // namespace
 
 CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
-                                                std::unique_ptr<CRandomAccessStream_AC> nodeFile) {
+                                                std::unique_ptr<CRandomAccessStream_AC> nodeFile,
+                                                const std::set<uint16_t>& leftOut) {
   // A change taken back whose old bytes are not all in the working file yet is no state to save,
-  // nor is a saved file that another program wrote into.
+  // nor is a saved file that another program wrote into, unless the streams that are not whole in
+  // it are left out: what the save reads of that file is then what the document had there.
   CheckUsable();
-  CheckSavedFileUnchanged();
+  if (leftOut.empty()) CheckSavedFileUnchanged();
+  else Require(fReadingWholeStreams);
   FlushStreams();
   target.WriteShort(int16_t(uint16_t(fNextID)));
   const int64_t offsetsAt = target.GetPosition();
@@ -1035,18 +1227,26 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
   pending.fTree = std::make_unique<BlocksTree>(std::move(nodeFile));
   BlocksTree& newTree = *pending.fTree;
   std::vector<StreamTableEntry> table;
+  // The new file's data blocks are known to hold what the save wrote: blocks of the working file
+  // pass through memory and are digested there; blocks copied from the saved file keep the digest
+  // they had in it, when there was one.
   CSaveWriter writer(
       target, [this](const BlockLocation& at, void* buffer, int32_t count) { ReadBlockBytes(at, buffer, count); },
+      [&pending](int32_t placed, const uint8_t* bytes, int32_t count) {
+        pending.fDigests.push_back(BlockDigest{placed, count, DigestOf(bytes, size_t(count))});
+      },
       DescriptorOf(fSaved.get()), DescriptorOf(fWorking.get()));
   CStreamShapes shapes;
   int32_t length = 0;
   try {
     fTree->TraverseFrom(MakeBlockKey(kMainStreamID, 0), [&](BlockKey key, const BlockLocation& at) {
       const uint16_t id = StreamIDOfKey(key);
+      if (leftOut.count(id) != 0) return true;
       const BlockLocation placed{1, 0, writer.Position()};
       if (BlockOfKey(key) == 0) {
         uint8_t header[kStreamHeaderSize];
-        ReadBlockBytes(at, header, kStreamHeaderSize);
+        if (!leftOut.empty()) ReadStreamHeaderBytes(at, header);
+        else ReadBlockBytes(at, header, kStreamHeaderSize);
         length = int32_t(GetBig32(header));
         shapes.Header(id, length, GetBig16(header + 4));
         if (shapes.BlockSize() == 0) FailDamagedDocument(StreamText(id) + " has a block size of 0");
@@ -1057,7 +1257,12 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
       } else {
         if (!shapes.DataBlock(id, BlockOfKey(key))) return true;  // a block of no stream
         CheckBlockBytes(at, shapes.BlockSize());
-        writer.AddSource(at, shapes.BlockSize());
+        if (at.inSavedFile && fWitness != nullptr) {
+          const auto known = fWitness->digests.find(at.offset);
+          if (known != fWitness->digests.end())
+            pending.fDigests.push_back(BlockDigest{placed.offset, known->second.count, known->second.digest});
+        }
+        writer.AddSource(at, shapes.BlockSize(), !at.inSavedFile);
         if (BlockOfKey(key) == 1) table.push_back(StreamTableEntry{id, placed.offset, length});
       }
       newTree.Insert(key, placed);
@@ -1065,8 +1270,14 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
     });
     shapes.Finish();
     writer.Finish();
-    // The blocks copied were the document's only if nobody wrote into the file meanwhile.
-    CheckSavedFileUnchanged();
+    // The blocks copied were the document's only if nobody wrote into the file meanwhile (into
+    // the streams copied, when those that are not whole were left out).
+    if (leftOut.empty()) {
+      CheckSavedFileUnchanged();
+    } else {
+      const std::set<uint16_t> lost = StreamsNotWhole();
+      if (!std::includes(leftOut.begin(), leftOut.end(), lost.begin(), lost.end())) FailSavedFileChanged();
+    }
   } catch (const CException_AC& e) {
     // Blocks copied by the kernel from a saved file cut short end early, with no message.
     if (e.GetError() == eofErr && e.GetMessage() == 0 && LostSavedBlocks()) FailSavedFileCutShort();
@@ -1099,7 +1310,7 @@ void CBlockStore::CommitSave(PendingSave&& pending, std::unique_ptr<CRandomAcces
   fTree->Swap(*pending.fTree);
   fSaved = std::move(saved);
   fSavedDataEnd = pending.fTreeOffset;
-  WitnessSavedFile(std::move(pending.fHeaders));
+  WitnessSavedFile(std::move(pending.fHeaders), std::move(pending.fDigests));
   // The written file is already in place: nothing below may fail the save.
   try {
     pending.fTree.reset();  // the old tree and its node file go

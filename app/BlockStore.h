@@ -166,6 +166,12 @@ class CBlockStore {
     int32_t offset = 0;
     uint8_t bytes[kStreamHeaderSize] = {};
   };
+  // A digest of the first count bytes of a data block as they lie in the saved file, at offset.
+  struct BlockDigest {
+    int32_t offset = 0;
+    int32_t count = 0;
+    uint64_t digest = 0;
+  };
   class PendingSave {
    public:
     PendingSave(PendingSave&&) noexcept;
@@ -180,14 +186,20 @@ class CBlockStore {
     std::unique_ptr<BlocksTree> fTree;
     int32_t fTreeOffset = 0;
     int32_t fStreamCount = 0;
-    // The written file's stream headers (see SavedFileChanged).
+    // The written file's stream headers and the digests of the data blocks that passed through
+    // memory or whose digest the old file had (see SavedFileChanged).
     std::vector<SavedHeader> fHeaders;
+    std::vector<BlockDigest> fDigests;
   };
   // A stream whose header does not fit its blocks (the document's file was changed by another
   // program since it was read) refuses the save as damaged; a saved file written into by another
   // program refuses it as changed (SavedFileChanged).
+  // The streams of leftOut (those StreamsNotWhole gave, or more) are not written: the save copies
+  // the rest from a saved file another program changed or cut short (ReadWholeStreamsOnly set),
+  // and is refused as changed when a stream it copied is found not whole at its end.
   PendingSave WriteFile(CRandomAccessStream_AC& target,
-                        std::unique_ptr<CRandomAccessStream_AC> nodeFile);
+                        std::unique_ptr<CRandomAccessStream_AC> nodeFile,
+                        const std::set<uint16_t>& leftOut = {});
   // The written file is in place: saved is a stream that reads it (the one written through will
   // do). The store's tree becomes the written one and the working file is emptied.
   void CommitSave(PendingSave&& pending, std::unique_ptr<CRandomAccessStream_AC> saved);
@@ -258,12 +270,35 @@ class CBlockStore {
   // into it. The program itself never writes into that file (a save puts a new file in its place),
   // so the file's state as the store left it tells (its device and inode, length and time of last
   // write, asked of the descriptor the store reads through): when it differs (written, or
-  // touched), the stream headers that lie in it are read again, and the file counts as changed
-  // when they differ from those the store read or wrote there. A read of a block of a changed file
-  // and a save then fail with the message that says so (kMsgFileChanged), naming the file: the
-  // blocks the store would read from it are another program's now. (A file cut short only is told
-  // as such, LostSavedBlocks.)
+  // touched), the stream headers that lie in it are read again, and so is every data block the
+  // document still takes from it whose digest the store holds (those it read from the file, and
+  // those a save wrote there from memory or carried over from the file before); the file counts as
+  // changed when any of them differs. A block read from the file whose digest is held is checked
+  // as it is read. A read of a block of a changed file and a save then fail with the message that
+  // says so (kMsgFileChanged), naming the file: the blocks the store would read from it are another
+  // program's now. (A file cut short only is told as such, LostSavedBlocks.) A data block neither
+  // read nor written through memory since the file was opened has no digest yet: it is taken as
+  // the file holds it when it is first read.
   bool SavedFileChanged();
+  // The streams that cannot be read whole when the saved file was changed or cut short by another
+  // program (none otherwise): those with a part in that file which lies past its end now, or which
+  // no longer holds what the document read or wrote there (a data block whose digest differs). Of
+  // a file written into, a data block whose digest the store does not hold cannot be known and
+  // counts as not whole; of a file only cut short, it is taken as the file holds it. Stream
+  // headers the store keeps in memory are whole.
+  std::set<uint16_t> StreamsNotWhole();
+  // While set, for a save of the streams that are whole: a data block read from a saved file that
+  // another program wrote into is taken only when its digest tells it is the document's (a stream
+  // not whole fails as ever), instead of every read of that file failing; a save that leaves
+  // streams out (WriteFile) copies the rest and checks them when it ends.
+  void ReadWholeStreamsOnly(bool only) { fReadingWholeStreams = only; }
+  // Reads the 8-byte header of a stream at location. One in the saved file is the one the store
+  // read or wrote there, kept in memory: a stream opened again (after a change taken back, say)
+  // keeps its shape when another program has changed or cut short the file since.
+  void ReadStreamHeaderBytes(const BlockLocation& location, uint8_t* bytes);
+  // Reads a data block as a stream does: ReadBlockBytes, and for a block of the saved file, its
+  // digest is kept (or, read from the file, checked against the one kept).
+  void ReadDataBlock(const BlockLocation& location, void* buffer, int32_t count);
 
   BlocksTree& Tree() { return *fTree; }
   TDocument* GetDocument() const { return fDocument; }
@@ -343,8 +378,14 @@ class CBlockStore {
   // How many reads of the saved file went to the file itself (TFile::CountReadsFromFile).
   uint64_t SavedFileReads() const;
   [[noreturn]] void FailSavedFileChanged() const;
-  // Takes the saved file's state as it is now, with its stream headers, as the file the store left.
-  void WitnessSavedFile(std::vector<SavedHeader> headers) noexcept;
+  // Takes the saved file's state as it is now, with its stream headers and the digests of its
+  // blocks known, as the file the store left.
+  void WitnessSavedFile(std::vector<SavedHeader> headers, std::vector<BlockDigest> digests = {}) noexcept;
+  // Whether every data block the tree still takes from the saved file (length bytes long now)
+  // and whose digest is held has the bytes it had.
+  bool SavedBlocksMatch(int64_t length);
+  // Whether the store keeps the header of the saved file's stream at offset.
+  bool HoldsSavedHeader(int32_t offset) const;
   void WriteWorkingBytes(int32_t offset, const void* buffer, int32_t count);
   // Takes count bytes at the end of the working file.
   int32_t TakeWorkingSpace(int32_t count);
@@ -378,6 +419,7 @@ class CBlockStore {
   // The saved file as the store left it (SavedFileChanged); null when it is no plain file.
   struct SavedFileWitness;
   std::unique_ptr<SavedFileWitness> fWitness;
+  bool fReadingWholeStreams = false;  // see ReadWholeStreamsOnly
   std::set<BlockStreamRep*> fOpenStreams;
   // How many objects of each stream id are open: what IsStreamOpen answers at once, as a document
   // of thousands of sequences asks it for every sequence it reads.

@@ -137,7 +137,7 @@ void BlockStreamRep::ReadStreamHeader() {
   BlockLocation location;
   if (!store.Tree().Lookup(KeyOf(0), &location)) FailDamagedDocument(BlockText(fID, 0) + " is missing");
   uint8_t bytes[kStreamHeaderSize];
-  store.ReadBlockBytes(location, bytes, kStreamHeaderSize);
+  store.ReadStreamHeaderBytes(location, bytes);
   const int32_t length = int32_t(GetBig32(bytes));
   const int32_t size = GetBig16(bytes + 4);
   // The data blocks the tree holds must run from 1 without a gap. Their number is the count: files
@@ -263,7 +263,7 @@ void BlockStreamRep::LoadBlock(int32_t block, int32_t overwriteFromStart) {
   const int64_t held = std::min<int64_t>(fBlockSize, int64_t(fLength) - int64_t(fBlockSize) * (block - 1));
   int32_t read = 0;
   if (held > 0 && overwriteFromStart < held) {
-    ReadingStore().ReadBlockBytes(location, fBlock.data(), int32_t(held));
+    ReadingStore().ReadDataBlock(location, fBlock.data(), int32_t(held));
     read = int32_t(held);
   }
   std::fill(fBlock.begin() + read, fBlock.end(), 0);

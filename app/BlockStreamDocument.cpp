@@ -13,6 +13,8 @@
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/FileStream.h"
+#include "platform/framework/Application.h"
+#include "platform/resources/Alerts.h"
 
 namespace {
 
@@ -151,6 +153,14 @@ void TBlockStreamDocument::ReadContentInto(std::unique_ptr<CBlockStore>& store, 
 
 void TBlockStreamDocument::Revert() {
   Require(HasFileLocation());
+  // A file another program wrote into is what the revert reads, as the user asked; that it is no
+  // longer the version last saved is told once the revert is made.
+  bool changedByAnother = false;
+  try {
+    changedByAnother = !fReadingBack && fStore->SavedFileChanged();
+  } catch (...) {
+    // A file that cannot be looked at is told as the read below meets it.
+  }
   // Declared first, the store goes after the content read from it when the revert fails.
   std::unique_ptr<CBlockStore> store;
   std::unique_ptr<CContent> content;
@@ -177,6 +187,9 @@ void TBlockStreamDocument::Revert() {
     fRevertStore.reset();
   });
   TFileBasedDocument::Revert();
+  if (changedByAnother)
+    if (TApplication* application = GetApplication())
+      application->ShowError(paramErr, StorageMessageNumber(kMsgRevertedToChangedFile), MacRomanToUTF8(GetTitle()));
 }
 
 void TBlockStreamDocument::FailRevert(int32_t error, int32_t message) {
@@ -206,11 +219,68 @@ void TBlockStreamDocument::Save() {
 }
 
 void TBlockStreamDocument::SaveAs(const FSSpec& target) {
-  NamingSaveFailure(target.name, [&] { TFileBasedDocument::SaveAs(target); });
+  NamingSaveFailure(target.name, [&] {
+    if (!SaveWhatIsWhole(target, false)) TFileBasedDocument::SaveAs(target);
+  });
 }
 
 void TBlockStreamDocument::SaveACopy(const FSSpec& target) {
-  NamingSaveFailure(target.name, [&] { TFileBasedDocument::SaveACopy(target); });
+  NamingSaveFailure(target.name, [&] {
+    if (!SaveWhatIsWhole(target, true)) TFileBasedDocument::SaveACopy(target);
+  });
+}
+
+bool TBlockStreamDocument::SaveWhatIsWhole(const FSSpec& target, bool makingCopy) {
+  // Into the document's own file the save would read the other program's bytes as it wrote them.
+  if (!HasFileLocation() || IsFileOf(PathOfSpec(target))) return false;
+  std::set<uint16_t> lost;
+  try {
+    lost = fStore->StreamsNotWhole();
+  } catch (...) {
+    return false;  // what cannot be looked at is told as the ordinary save meets it
+  }
+  if (lost.empty()) return false;
+  const std::optional<std::vector<std::string>> parts = PartsUsingStreams(lost);
+  if (!parts) return false;
+  const Str255 former = GetTitle();
+  {
+    fStreamsLeftOut = lost;
+    fStore->ReadWholeStreamsOnly(true);
+    ScopeGuard clear([this] {
+      fStreamsLeftOut.clear();
+      fStore->ReadWholeStreamsOnly(false);
+    });
+    // Written as a copy: the store goes on from the file it has until the document is read back.
+    TFileBasedDocument::SaveACopy(target);
+  }
+  if (!makingCopy) {
+    auto written = std::make_unique<TFile>(GetFileType(), GetCreator());
+    FailFileError(written->SpecifyPath(PathOfSpec(target)), PathOfSpec(target));
+    auto formerFile = std::make_unique<TFile>(GetFile()->GetFileType(), GetFile()->GetCreator());
+    FailFileError(formerFile->Specify(GetFile()->GetSpec()), *GetFile());
+    SetFile(written.release());
+    fReadingBack = true;
+    ScopeGuard readBack([this] { fReadingBack = false; });
+    try {
+      Revert();
+    } catch (const CException_AC& e) {
+      SetFile(formerFile.release());
+      if (e.IsSilent()) throw;
+      ThrowCException(e.GetError(), StorageMessageNumber(kMsgSavedNotReadBack), MacRomanToUTF8(target.name));
+    } catch (...) {
+      SetFile(formerFile.release());
+      throw;
+    }
+    if (TApplication* application = GetApplication()) application->DocumentSaved(this);
+  }
+  if (!parts->empty()) {
+    std::string names;
+    for (const std::string& name : *parts) names += (names.empty() ? "" : ", ") + name;
+    const std::string params[4] = {target.name, names, former, {}};
+    ParamText(SubstituteParams(GetIndString(kStorageMessagesID, kMsgSavedWithoutRows), params));
+    Alert(kErrorAlertID);
+  }
+  return true;
 }
 
 void TBlockStreamDocument::NamingSaveFailure(const Str255& target, const std::function<void()>& save) {
@@ -249,7 +319,7 @@ void TBlockStreamDocument::WriteFile(TFile& file, bool makingCopy) {
   FileStream stream(&file);
   WriteFileVersionStamp(stream, kCurrentStreamVersion, kOldestFileReader);
   // The new tree's node file goes near the file being written: it becomes the document's.
-  CBlockStore::PendingSave pending = fStore->WriteFile(stream, NewScratchStream(&file));
+  CBlockStore::PendingSave pending = fStore->WriteFile(stream, NewScratchStream(&file), fStreamsLeftOut);
   if (makingCopy) return;  // the copy's tree goes with it
   // A reader of the new file, opened before it takes the target's place, so that switching over
   // to it cannot fail once the file is in place.

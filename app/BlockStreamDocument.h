@@ -13,6 +13,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "app/BlockStore.h"
 #include "app/BlockStream.h"
@@ -73,6 +76,14 @@ class TBlockStreamDocument : public TFileBasedDocument {
   void Revert() override;
   // A save that fails says so naming the file saved to (the document is as it was), unless the
   // failure has words of its own.
+  //
+  // When another program changed or cut short the document's file, the parts that lay there
+  // unchanged since the last save and those it lost cannot be told apart by a save into that file
+  // itself, which stays refused. Save As and Save a Copy into another file write what is whole,
+  // when the kind can leave out the parts that use the streams that are not (PartsUsingStreams):
+  // those parts are left out and named in one alert. After Save As the document is read back from
+  // the new file, as a revert would (its command history goes), so that it holds what that file
+  // holds; when that read fails, the document stays on its former file as it was.
   void Save() override;
   void SaveAs(const FSSpec& target) override;
   void SaveACopy(const FSSpec& target) override;
@@ -87,6 +98,15 @@ class TBlockStreamDocument : public TFileBasedDocument {
   void WriteToFile(TFile& file, bool makingCopy) override;
   // A change of the store was rolled back: the windows show what the document holds again.
   virtual void ChangeRolledBack() { RelayoutWindows(); }
+
+  // The names of the parts of the content (rows, figures) that use any of the streams, which a
+  // save leaves out while StreamsLeftOut holds them; nothing when the kind cannot leave parts out.
+  virtual std::optional<std::vector<std::string>> PartsUsingStreams(const std::set<uint16_t>& streams) {
+    (void)streams;
+    return std::nullopt;
+  }
+  // The streams that the save being written leaves out (see Save), with the parts using them.
+  const std::set<uint16_t>& StreamsLeftOut() const { return fStreamsLeftOut; }
 
   // A holder of the content as a new document has it, before anything is read; null when the
   // kind does not read its content on the side in a revert.
@@ -125,6 +145,10 @@ class TBlockStreamDocument : public TFileBasedDocument {
   [[noreturn]] void FailRevert(int32_t error, int32_t message);
   // Runs the save, a failure of which is told naming target.
   void NamingSaveFailure(const Str255& target, const std::function<void()>& save);
+  // Save As or Save a Copy into target of what is whole, when the document's file lost parts
+  // and target is another file (see Save); false when it does not apply and the save is the
+  // ordinary one.
+  bool SaveWhatIsWhole(const FSSpec& target, bool makingCopy);
   // With the store and the content given in the document's place, ReadContentAside; then (also
   // when that fails) the document's own are in place again and the given ones hold what was read.
   void ReadContentInto(std::unique_ptr<CBlockStore>& store, CContent& content);
@@ -137,6 +161,9 @@ class TBlockStreamDocument : public TFileBasedDocument {
   std::unique_ptr<CContent> fRevertContent;
   uint32_t fStoreGeneration = 0;
   std::optional<CBlockStore::PendingSave> fPendingSave;
+  std::set<uint16_t> fStreamsLeftOut;
+  // While Save As reads the document back from the file it wrote instead of the one it left.
+  bool fReadingBack = false;
   std::unique_ptr<CRandomAccessStream_AC> fPendingReader;
 };
 

@@ -30,6 +30,9 @@ enum StorageMessage : int16_t {
   kMsgFileChanged = 16,         // another program wrote into ^0, the document's file: what lay there is lost
   kMsgRevertFileChanged = 17,   // ^0 was not reverted: its file was changed into one that cannot be read
   kMsgAlignmentNotFinished = 18,  // the rows an alignment run wrote stay, but its Align command failed
+  kMsgRevertedToChangedFile = 19,  // ^0 was reverted to its file as another program changed it
+  kMsgSavedWithoutRows = 20,    // ^0 was saved without the rows ^1, whose residues in ^2 another program spoiled
+  kMsgSavedNotReadBack = 21,    // ^0 was written by Save As, but the document could not be read back from it
 };
 
 constexpr int32_t StorageMessageNumber(StorageMessage item) {

@@ -157,6 +157,8 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC, 
   // neither the length the record read with it gave nor that length with the gaps (the stream of
   // another id, or of none, which reads empty).
   bool HoldsTheResiduesRead();
+  // The residue count the record read gave (the residue stream's length, with or without its gaps).
+  int32_t GetRecordedLength() const { return fStoredLength; }
   int16_t GetResidueStreamID() const { return fResidueStreamID; }
   // The residue stream of an attached text-edit pane flushes through on every modifying unlock.
   void SetWriteThrough(bool writeThrough) { fWriteThrough = writeThrough; }

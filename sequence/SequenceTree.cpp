@@ -648,15 +648,19 @@ void TSequenceTree::GiveSharedIdOnce(TSequence& read, uint16_t flags) {
 
 void TSequenceTree::WriteTo(CStream_AC& stream) const { WriteEntries(stream, 0); }
 
-void TSequenceTree::WriteWithTypedResidues(CStream_AC& stream) const {
+void TSequenceTree::WriteWithTypedResidues(CStream_AC& stream,
+                                           const std::function<bool(const TSequence&)>& leftOut) const {
   for (const auto& e : fEntries)
-    if ((e.flags & kTreeTextPane) != 0) e.sequence->StoreTextEditResidues();
-  WriteEntries(stream, kTreeTextPane);
+    if ((e.flags & kTreeTextPane) != 0 && !(leftOut && leftOut(*e.sequence))) e.sequence->StoreTextEditResidues();
+  WriteEntries(stream, kTreeTextPane, leftOut);
 }
 
-void TSequenceTree::WriteEntries(CStream_AC& stream, uint16_t flagsLeftOut) const {
-  stream.WriteLong(GetCount());
+void TSequenceTree::WriteEntries(CStream_AC& stream, uint16_t flagsLeftOut,
+                                 const std::function<bool(const TSequence&)>& leftOut) const {
+  const auto written = [&](const CSequenceTreeElement& e) { return !leftOut || !leftOut(*e.sequence); };
+  stream.WriteLong(int32_t(std::count_if(fEntries.begin(), fEntries.end(), written)));
   for (const auto& e : fEntries) {
+    if (!written(e)) continue;
     stream.WriteShort(int16_t(e.flags & ~flagsLeftOut));
     stream.WriteShort(e.depth);
     stream.WriteLong(0);

@@ -188,7 +188,9 @@ class TSequenceTree {
   // Writes the tree as WriteTo does, the residues being typed in a text pane stored into their
   // sequences first and each such entry written as with its pane closed. The panes stay open on
   // their sequences: closing and reopening one would copy a genome out of the text and back.
-  void WriteWithTypedResidues(CStream_AC& stream) const;
+  // Entries whose sequence leftOut answers true for are not written (nor their typed residues
+  // stored).
+  void WriteWithTypedResidues(CStream_AC& stream, const std::function<bool(const TSequence&)>& leftOut = {}) const;
 
   // ---- Files ----
   // What stands at the file's place when it is not a file (a named pipe, a folder, a device) is
@@ -216,7 +218,8 @@ class TSequenceTree {
 
  private:
   // Writes the entries, each with the flags given left out of its own.
-  void WriteEntries(CStream_AC& stream, uint16_t flagsLeftOut) const;
+  void WriteEntries(CStream_AC& stream, uint16_t flagsLeftOut,
+                    const std::function<bool(const TSequence&)>& leftOut = {}) const;
   CSequenceTreeElement& At(int32_t index);
   const CSequenceTreeElement& At(int32_t index) const;
   TSequence* NewSequence(const Str255& name) const;

@@ -2,6 +2,9 @@
 #include "sequence_editor/SequenceEditorView.h"
 
 #include <algorithm>
+#include <optional>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -57,6 +60,27 @@ OSType DocumentKindCode(int32_t kind) {
 }
 
 bool HasToken(const FSSpec& spec) { return !spec.name.empty(); }
+
+// Refuses, as a damaged document, a sequence whose residue stream does not hold what its record
+// says (a stream header that lies about its length: the sequence would show cut short, padded with
+// NULs or made of another block's bytes), as a notebook refuses such a figure. A stream as long as
+// the record says is taken as it is, unread, so that opening a genome reads none of its residues;
+// another is read through (a row of an alignment is longer by its gaps). The consensus and score
+// rows are computed again and not checked.
+void CheckResiduesOfRecords(TSequenceTree& tree) {
+  for (int32_t i = 1; i <= tree.GetCount(); ++i) {
+    if ((tree.Flags(i) & kTreeEditorMark) != 0) continue;
+    TSequence& sequence = *tree.SequenceAt(i);
+    if (!sequence.HasResidueStream() || sequence.GetLength(0) == sequence.GetRecordedLength()) continue;
+    if (sequence.GetLength(0) < sequence.GetRecordedLength() || !sequence.HoldsTheResiduesRead())
+      FailDamagedDocument("the residues of sequence " + std::to_string(i) + " do not fit its record");
+  }
+}
+
+// Whether the sequence's residues lie in one of the streams.
+bool UsesAnyOf(const TSequence& sequence, const std::set<uint16_t>& streams) {
+  return sequence.HasResidueStream() && streams.count(uint16_t(sequence.GetResidueStreamID())) != 0;
+}
 
 }  // namespace
 
@@ -274,7 +298,9 @@ void TSequenceDocument::WriteDocumentData(CStream_AC& main) {
   Require(fTree && fAlignment && fFormat);
   // The residues being typed in the text pane go into their sequence's stream before it is
   // written; the pane stays on its sequence.
-  fTree->WriteWithTypedResidues(main);
+  const std::set<uint16_t>& leftOut = StreamsLeftOut();
+  if (leftOut.empty()) fTree->WriteWithTypedResidues(main);
+  else fTree->WriteWithTypedResidues(main, [&](const TSequence& sequence) { return UsesAnyOf(sequence, leftOut); });
   WriteAlignmentInfo(*fAlignment, main);
   WriteSequenceFormat(*fFormat, main);
   for (int i = 0; i < 3; ++i) main.WriteLong(0);
@@ -286,6 +312,7 @@ void TSequenceDocument::WriteDocumentData(CStream_AC& main) {
   WriteSequenceEditorLayout(main, layout);
 }
 
+<<<<<<< HEAD
 namespace {
 
 // The content after the view document's fields, as WriteDocumentData writes it; files of the
@@ -328,6 +355,29 @@ void TSequenceDocument::ReadDocumentData(CStream_AC& main) {
   Require(fTree && fAlignment && fFormat);
   ReadSequenceContent(main, *fTree, *fAlignment, *fFormat, fLayout);
   NameOnlyComputedRows(*fAlignment, *fTree);
+=======
+std::optional<std::vector<std::string>> TSequenceDocument::PartsUsingStreams(const std::set<uint16_t>& streams) {
+  std::vector<std::string> names;
+  for (int32_t i = 1; i <= fTree->GetCount(); ++i)
+    if (UsesAnyOf(*fTree->SequenceAt(i), streams)) names.push_back(fTree->SequenceAt(i)->GetName());
+  return names;
+}
+
+void TSequenceDocument::ReadDocumentData(CStream_AC& main) {
+  TViewDocument::ReadDocumentData(main);
+  Require(fTree && fAlignment && fFormat);
+  const int32_t version = gStreamVersion;
+  fTree->ReadFrom(main);
+  CheckResiduesOfRecords(*fTree);
+  if (version > 0) ReadAlignmentInfo(*fAlignment, main);
+  ForgetComputedRowsTheTreeLacks(*fAlignment, *fTree);
+  ReadSequenceFormat(*fFormat, main);
+  for (int i = 0; i < 3; ++i) main.ReadLong();
+  if (version >= kFirstVersionWithLayoutRecord) {
+    if (!fLayout) fLayout = std::make_unique<SequenceEditorLayout>();
+    ReadSequenceEditorLayout(main, *fLayout);
+  }
+>>>>>>> d1df657542cdd678210dc61b4668fc4d2ffd80ba
 }
 
 void TSequenceDocument::RestoreWindowState() {

@@ -894,6 +894,89 @@ TEST(BlockStreamDocument, AFileAnotherProgramWroteIntoIsNoLongerReadAsTheDocumen
   }
 }
 
+// Mend: bytes another program wrote into the blocks of a document's file in place, its stream
+// headers left as they were (64 bytes written over, or an earlier version of the same document
+// copied over it, as a backup tool does), went unseen: the document read them as its own and a
+// save copied them into the new file. Each data block the document read from its file, or that a
+// save wrote there, is now known by a digest, checked when the file's state moved: a save and the
+// read of such a block say, naming the file, that another program changed it. A file only touched,
+// or written again with its own bytes, is still the document's.
+TEST(BlockStreamDocument, BytesAnotherProgramWroteIntoTheBlocksAreTold) {
+  enum class Known { kRead, kSaved };  // the block read from the file, or written there by the save
+  enum class Write { kSomeBytes, kEarlierVersion, kOwnBytes, kTouched };
+  struct Case {
+    const char* what;
+    Known known;
+    Write write;
+  };
+  const Case cases[] = {
+      {"64 bytes into a block read", Known::kRead, Write::kSomeBytes},
+      {"64 bytes into a block saved", Known::kSaved, Write::kSomeBytes},
+      {"an earlier version over a file read", Known::kRead, Write::kEarlierVersion},
+      {"an earlier version over a file saved", Known::kSaved, Write::kEarlierVersion},
+      {"its own bytes over a file read", Known::kRead, Write::kOwnBytes},
+      {"its own bytes over a file saved", Known::kSaved, Write::kOwnBytes},
+      {"a file read touched", Known::kRead, Write::kTouched},
+      {"a file saved touched", Known::kSaved, Write::kTouched},
+  };
+  const auto changed = std::make_pair(int32_t(paramErr), StorageMessageNumber(kMsgFileChanged));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path path = dir.Path() / "Doc";
+    // The earlier version: the same streams of the same lengths, other bytes.
+    TTestDocument saving;
+    const uint16_t kept = SaveNew(saving, path, "first", 4, ContentOf(7, 300'000));
+    const std::string earlier = ReadFileBytes(path);
+    saving.fText = "later";
+    saving.Store().RunChange([&] {
+      uint16_t id = kept;
+      WriteStream(saving, id, 4, ContentOf(5, 300'000));
+      saving.Changed();
+    });
+    saving.Save();
+    const std::string own = ReadFileBytes(path);
+    ASSERT_EQ(own.size(), earlier.size());
+    TTestDocument opened(path);
+    TTestDocument* doc = &saving;
+    if (c.known == Known::kRead) {
+      opened.Open();
+      doc = &opened;
+      EXPECT_TRUE(SameBytes(ReadStream(opened, kept), ContentOf(5, 300'000)));
+    }
+    uint16_t edited = 0;
+    doc->Store().RunChange([&] {
+      WriteStream(*doc, edited, 0, "edited");
+      doc->fText = "after";
+      doc->Changed();
+    });
+    const auto written = fs::last_write_time(path);
+    std::string bytes = own;
+    if (c.write == Write::kSomeBytes) {
+      const Common::Range range = LocateStreamInClosedFile(SpecFromPath(path), kept);
+      bytes.replace(size_t(range.start + 100'000), 64, std::string(64, 'X'));
+    } else if (c.write == Write::kEarlierVersion) {
+      bytes = earlier;
+    }
+    if (c.write != Write::kTouched) WriteFileBytes(path, bytes);  // in place
+    fs::last_write_time(path, written + std::chrono::seconds(2));
+    if (c.write == Write::kOwnBytes || c.write == Write::kTouched) {
+      doc->Save();
+      TTestDocument reopened(path);
+      reopened.Open();
+      EXPECT_EQ(reopened.fText, "after");
+      EXPECT_TRUE(SameBytes(ReadStream(reopened, kept), ContentOf(5, 300'000)));
+      EXPECT_EQ(ReadStream(reopened, edited), "edited");
+      continue;
+    }
+    EXPECT_EQ(FailureOf([&] { doc->Save(); }), changed);
+    EXPECT_TRUE(SameBytes(ReadFileBytes(path), bytes));
+    EXPECT_EQ(FailureOf([&] { ReadStream(*doc, kept); }), changed);
+    EXPECT_EQ(ReadStream(*doc, edited), "edited");
+    EXPECT_TRUE(doc->IsChanged());
+  }
+}
+
 // Mend: a revert refused because another program cut the document's file short said that the
 // document was as it was, with its changes, but the parts it had not changed lay in the lost end
 // of that file, so no save could keep them (Save As failed at the end of the file). The revert now

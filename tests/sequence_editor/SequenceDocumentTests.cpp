@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <random>
 
 #include "app/BlockStore.h"
 #include "app/BlockStreamDocument.h"
+#include "app/StorageErrors.h"
 #include "app/VersionStamp.h"
 #include "app/ViewDocument.h"
 #include "platform/core/Exceptions.h"
@@ -29,6 +31,7 @@
 #include "sequence_editor/SequenceFormat.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
+#include "tests/support/Failures.h"
 
 using namespace quillon::test;
 namespace fs = std::filesystem;
@@ -409,6 +412,48 @@ TEST_F(SequenceDocuments, AResidueStreamNamedTwiceIsRefusedAsDamage) {
   WriteFileBytes(path, good);
   auto document = OpenDocument(path, kDNASequenceDocument);
   EXPECT_EQ(ResiduesOf(*document->GetTree().SequenceAt(2)), "GGGGCCCCAA");
+}
+
+// Mend: a sequence whose residue stream header lied about the stream's length opened without a
+// word, the sequence cut to 1 or 0 residues, padded with NULs or made of another block's bytes, and
+// a save kept it so. Such a document is refused as damaged when opened and when reverted to, as a
+// notebook refuses a figure of such a sequence; a row of an alignment, longer than its record by
+// its gaps, still opens.
+TEST_F(SequenceDocuments, AResidueStreamHeaderThatLiesAboutItsLengthIsRefusedAsDamage) {
+  const fs::path path = Dir() / "lying.nuc";
+  const std::string residues = "ACGTTGCAACGGATCCTTAAG";  // 21
+  uint16_t stream = 0;
+  auto document = NewDocument(kDNASequenceDocument);
+  AddSequence(*document, "gapped", "AC--GT-A");
+  stream = uint16_t(AddSequence(*document, "told", residues)->GetResidueStreamID());
+  document->SaveAs(SpecFromPath(path));
+  const std::string good = ReadFileBytes(path);
+  const Common::Range range = LocateStreamInClosedFile(SpecFromPath(path), stream);
+  ASSERT_EQ(range.length, int32_t(residues.size()));
+  const auto damaged = std::make_pair(int32_t(badFileFormat), StorageMessageNumber(kMsgDocumentDamaged));
+  for (const uint32_t length : {1u, 0u, 20u, 22u, 100u}) {
+    SCOPED_TRACE("a header that says " + std::to_string(length));
+    std::string bad = good;
+    for (int k = 0; k < 4; ++k) bad[size_t(range.start - kStreamHeaderSize + k)] = char(length >> (24 - 8 * k));
+    const auto written = fs::last_write_time(path);
+    WriteFileBytes(path, bad);
+    fs::last_write_time(path, written);  // unseen by the open document: its saved version is damaged
+    EXPECT_EQ(FailureOf([&] { OpenDocument(path, kDNASequenceDocument); }), damaged);
+    document->Changed();
+    EXPECT_EQ(FailureOf([&] { document->Revert(); }),
+              std::make_pair(int32_t(badFileFormat), StorageMessageNumber(kMsgRevertDamaged)));
+    EXPECT_EQ(ResiduesOf(*document->GetTree().SequenceAt(2)), residues);
+    WriteFileBytes(path, good);
+    fs::last_write_time(path, written);
+  }
+  // The file as saved opens, the gapped row with it.
+  auto opened = OpenDocument(path, kDNASequenceDocument);
+  EXPECT_EQ(ResiduesOf(*opened->GetTree().SequenceAt(1)), "AC--GT-A");
+  EXPECT_EQ(ResiduesOf(*opened->GetTree().SequenceAt(2)), residues);
+  // A file damaged so by hand: its record says 21 residues, its stream header 1.
+  const fs::path reproducer = Dir() / "one byte.nuc";
+  WriteFileBytes(reproducer, ReadFileBytes(DataPath("sequence_editor/residue-stream-header-says-one-byte.nuc")));
+  EXPECT_EQ(FailureOf([&] { OpenDocument(reproducer, kDNASequenceDocument); }), damaged);
 }
 
 // The document's own streams (window state, print settings, formats) named by ids that are the

@@ -4,6 +4,7 @@
 // selection kept, token files, drops, the specifier's opening of its sequence, printing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "app/DocumentKinds.h"
@@ -888,6 +889,233 @@ TEST_F(SequenceWindows, ASaveIntoAFileAnotherProgramChangedSaysWhatHappenedByNam
     for (const std::string& alert : alerts) EXPECT_EQ(alert, c.alert);
     EXPECT_TRUE(document->IsChanged());
     EXPECT_TRUE(SameBytes(ReadFileBytes(path), bytes));
+    document->Close(true);
+    qttest::Settle();
+  }
+}
+
+// Mend: an earlier version of a document copied into its file in place (as a backup tool does),
+// or 64 bytes written over its residues, left the file's stream headers as they were and went
+// unseen: a save copied the other program's bytes into the new file without a word, a revert took
+// them in silently, and a Clear or Backspace of columns met an internal error, as did every later
+// read of the rows. Each now says, naming the file, that another program changed it, and the
+// document keeps what was done since; a revert takes the file as that program left it and says so.
+TEST_F(SequenceWindows, BytesAnotherProgramWroteIntoTheResiduesAreToldByName) {
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    if (alert.id != kRevertAlertID) alerts.push_back(MacRomanToUTF8(alert.message));
+    return int16_t(1);  // Revert
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  const std::string changed =
+      "\u201Cwritten.nuc\u201D was changed by another program: the parts of the document unchanged since its last "
+      "save lay in it and are lost. The changes made since are still in the document, but it cannot be saved whole.\r";
+  const std::string reverted =
+      "\u201Cwritten.nuc\u201D was changed by another program since it was last opened or saved, so the document was "
+      "reverted to the file as that program left it, not to the version last saved.\r";
+  enum class Step { kSave, kClear, kBackspace, kRevert };
+  const std::pair<Step, const char*> steps[] = {
+      {Step::kSave, "save"}, {Step::kClear, "clear"}, {Step::kBackspace, "backspace"}, {Step::kRevert, "revert"}};
+  const std::string one = "ACGTTGCAACGGATCCTTAAGCTAGCTAGGATCCAAGTCGATCGATTACAGATTACAGGATCCAAGT";
+  const std::string two = "TTGACCAGGATTACATTGACCAGGATTACATTGACCAGGATTACATTGACCAGGATTACATTGACCA";
+  for (const bool reopened : {false, true})
+    for (const bool earlier : {true, false})
+      for (const auto& [step, stepName] : steps) {
+        SCOPED_TRACE(std::string(reopened ? "opened from its file, " : "saved in its window, ") +
+                     (earlier ? "an earlier version copied over it, " : "64 bytes written over it, ") + stepName);
+        const fs::path path = Dir() / "written.nuc";
+        TSequenceDocument* document = NewWindowDocument("written");
+        AddSequence(*document, "one", one);
+        AddSequence(*document, "two", two);
+        document->SequencesAdded();
+        document->SaveAs(SpecFromPath(path));
+        const std::string first = ReadFileBytes(path);
+        // The same rows of the same lengths with other residues, saved.
+        EditorOf(document)->GetResiduePane()->SetColumnSelection(ResidueSpan{0, 40}, false);
+        Command(document, kReverseComplementCommand);
+        Command(document, cSave);
+        const std::string rows = HeldRows(document->GetTree());
+        ASSERT_NE(rows.find(one.substr(40)), std::string::npos);
+        ASSERT_EQ(rows.find(one.substr(0, 40)), std::string::npos);
+        if (reopened) document = CloseAndReopen(document, path);
+        qttest::Settle();
+        EXPECT_EQ(HeldRows(document->GetTree()), rows);
+        AddSequence(*document, "added", "GGCC");
+        document->SequencesAdded();
+        qttest::Settle();
+        std::string bytes = ReadFileBytes(path);
+        if (earlier) {
+          ASSERT_EQ(first.size(), bytes.size());
+          bytes = first;
+        } else {
+          // Over the residues of the second row, which the reverse complement left from column 40.
+          const size_t at = bytes.find(two.substr(40));
+          ASSERT_NE(at, std::string::npos);
+          bytes.replace(at - 40, 64, std::string(64, 'X'));
+        }
+        const auto written = fs::last_write_time(path);
+        WriteFileBytes(path, bytes);  // in place
+        fs::last_write_time(path, written + std::chrono::seconds(2));
+        alerts.clear();
+        switch (step) {
+          case Step::kSave:
+            Command(document, cSave);
+            break;
+          case Step::kClear:
+          case Step::kBackspace:
+            EditorOf(document)->GetResiduePane()->SetColumnSelection(ResidueSpan{2, 6}, false);
+            qttest::Settle();
+            if (step == Step::kClear) {
+              Command(document, kSequenceClearCommand);
+            } else {
+              qttest::Key(document->GetMainWindow(), "Backspace");
+              qttest::Settle();
+            }
+            break;
+          case Step::kRevert:
+            Command(document, cRevert);
+            EXPECT_EQ(alerts, std::vector<std::string>{reverted});
+            EXPECT_FALSE(document->IsChanged());
+            EXPECT_EQ(RowsOf(document), 2);
+            if (earlier) EXPECT_EQ(HeldRows(document->GetTree()), "one=" + one + "\ntwo=" + two + "\n");
+            document->Close(true);
+            qttest::Settle();
+            continue;
+        }
+        // An edit that needs bytes of the file is refused by name. One made with what the document
+        // holds in memory is made, and may leave nothing taken from the file that it changed: the
+        // save then keeps what the document shows.
+        for (const std::string& alert : alerts) EXPECT_EQ(alert, changed);
+        if (step != Step::kSave && alerts.empty()) {
+          const std::string shown = HeldRows(document->GetTree());
+          Command(document, cSave);
+          if (alerts.empty()) {
+            document = CloseAndReopen(document, path);
+            qttest::Settle();
+            EXPECT_EQ(HeldRows(document->GetTree()), shown);
+            EXPECT_TRUE(alerts.empty());
+            document->Close(true);
+            qttest::Settle();
+            continue;
+          }
+        } else if (step != Step::kSave) {
+          alerts.clear();
+          Command(document, cSave);
+        }
+        ASSERT_FALSE(alerts.empty());
+        for (const std::string& alert : alerts) EXPECT_EQ(alert, changed);
+        EXPECT_TRUE(document->IsChanged());
+        EXPECT_EQ(RowsOf(document), 3);
+        EXPECT_TRUE(SameBytes(ReadFileBytes(path), bytes));
+        // The document is kept: what was added since still reads.
+        EXPECT_EQ(ResiduesOf(*document->GetTree().SequenceAt(3)), "GGCC");
+        document->Close(true);
+        qttest::Settle();
+      }
+}
+
+// Mend: once another program cut the document's file short or wrote into it in place, Save As and
+// Save a Copy were refused as Save is, so the work done since the last save could only be kept by
+// copying it out by hand. Into another file they now write every row that is whole (typed into
+// since, added since, or lying unchanged in the file) and name, in one alert, the rows whose
+// residues were spoiled; after Save As the document is the new file's, read back as it holds it.
+TEST_F(SequenceWindows, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheRowsThatAreWhole) {
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    if (alert.id != kRevertAlertID) alerts.push_back(MacRomanToUTF8(alert.message));
+    return int16_t(1);  // Revert
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  const std::string typed = "ACGTTGCAACGGATCCTTAAGCTAGCTAGGATCCAAGTCGATCGATTACAGATTACAGGATCCAAGT";
+  std::string spoiled;
+  for (int i = 0; i < 200; ++i) spoiled += "TTGACCAGGATTACA";
+  struct Case {
+    const char* what;
+    bool cut;  // cut short inside the spoiled row's residues, or 64 bytes written over them
+    CommandNumber command;
+  };
+  const Case cases[] = {
+      {"cut short, Save As", true, cSaveAs},
+      {"written into, Save As", false, cSaveAs},
+      {"cut short, Save a Copy", true, cSaveCopy},
+      {"written into, Save a Copy", false, cSaveCopy},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = Dir() / "written.nuc";
+    const fs::path other = Dir() / "kept.nuc";
+    fs::remove(other);
+    TSequenceDocument* document = NewWindowDocument("written");
+    AddSequence(*document, "typed", typed);
+    AddSequence(*document, "untouched", "GGGGCCCCAAAATTTT");
+    AddSequence(*document, "spoiled", spoiled);
+    document->SequencesAdded();
+    document->SaveAs(SpecFromPath(path));
+    // Typed into since the save: the first 40 columns of the first row reversed and complemented.
+    // The others lie in the file as saved.
+    EditorOf(document)->GetResiduePane()->SetColumnSelection(ResidueSpan{0, 40}, false);
+    TSequenceTree& tree = document->GetTree();
+    for (int32_t i = 1; i <= 3; ++i)
+      tree.SetFlags(i, i == 1 ? tree.Flags(i) | kTreeSelected : tree.Flags(i) & ~kTreeSelected);
+    Command(document, kReverseComplementCommand);
+    AddSequence(*document, "added", "GGCC");
+    document->SequencesAdded();
+    qttest::Settle();
+    const std::string rows = HeldRows(tree);
+    ASSERT_EQ(rows.find("typed=" + typed + "\n"), std::string::npos);
+    ASSERT_NE(rows.find("spoiled=" + spoiled + "\n"), std::string::npos);
+    std::string bytes = ReadFileBytes(path);
+    const size_t at = bytes.find(spoiled.substr(0, 600));
+    ASSERT_NE(at, std::string::npos);
+    if (c.cut) bytes.resize(at + 1500);
+    else bytes.replace(at + 1500, 64, std::string(64, 'X'));
+    const auto written = fs::last_write_time(path);
+    WriteFileBytes(path, bytes);  // in place
+    fs::last_write_time(path, written + std::chrono::seconds(2));
+
+    alerts.clear();
+    Command(document, cSave);  // the file itself would mix the other program's bytes in
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_TRUE(document->IsChanged());
+    EXPECT_TRUE(SameBytes(ReadFileBytes(path), bytes));
+
+    alerts.clear();
+    {
+      CSaveAnswer answer(other);
+      Command(document, c.command);
+    }
+    EXPECT_EQ(alerts, std::vector<std::string>{"\u201Ckept.nuc\u201D was saved without these rows, whose residues lay in "
+                                               "\u201Cwritten.nuc\u201D when another program changed it or cut it short, "
+                                               "and can no longer be read as they were: spoiled.\r"});
+    std::string whole = rows;
+    whole.erase(whole.find("spoiled="), whole.find('\n', whole.find("spoiled=")) + 1 - whole.find("spoiled="));
+    ASSERT_TRUE(fs::exists(other));
+    if (c.command == cSaveAs) {
+      // The window shows what the new file holds, and a revert reads the same back.
+      EXPECT_EQ(MacRomanToUTF8(document->GetTitle()), "kept.nuc");
+      EXPECT_FALSE(document->IsChanged());
+      EXPECT_EQ(HeldRows(document->GetTree()), whole);
+      EXPECT_EQ(RowsOf(document), 3);
+      alerts.clear();
+      document->Revert();
+      qttest::Settle();
+      EXPECT_EQ(alerts, std::vector<std::string>{});
+      EXPECT_EQ(HeldRows(document->GetTree()), whole);
+      EXPECT_EQ(RowsOf(document), 3);
+    } else {
+      // The document keeps its file and its changes (the spoiled row's residues are lost with it).
+      EXPECT_EQ(MacRomanToUTF8(document->GetTitle()), "written.nuc");
+      EXPECT_TRUE(document->IsChanged());
+      EXPECT_EQ(RowsOf(document), 4);
+    }
+    EXPECT_TRUE(SameBytes(ReadFileBytes(path), bytes));
+    alerts.clear();
+    document = CloseAndReopen(document, other);
+    qttest::Settle();
+    EXPECT_EQ(alerts, std::vector<std::string>{});
+    EXPECT_EQ(HeldRows(document->GetTree()), whole);
+    EXPECT_EQ(RowsOf(document), 3);
+    EXPECT_FALSE(document->IsChanged());
     document->Close(true);
     qttest::Settle();
   }
