@@ -181,6 +181,9 @@ void TSequenceEditorView::EnableMenuCommands() {
 
 bool TSequenceEditorView::HandleMenuCommand(CommandNumber command) {
   Require(fTree != nullptr && fFormat != nullptr);
+  // A command may read the consensus row anywhere (a copy, an analysis): the columns still
+  // waiting for a pause in the typing are rebuilt first.
+  CompleteConsensus();
   switch (command) {
     case kSequenceCutCommand:
     case kSequenceCopyCommand:
@@ -225,6 +228,7 @@ bool TSequenceEditorView::ProvideDragData(OSType flavor, std::string& data) {
   if (fTree == nullptr) return false;
   const bool sequences = flavor == GetSequenceFlavor(*this) || flavor == GetSingleSequenceFlavor(*this);
   if (!sequences && flavor != kTextFlavor && flavor != kPictureFlavor) return false;
+  CompleteConsensus();
   data = CopySelectionToClipView()->FlavorBytes(flavor);
   return true;
 }

@@ -349,10 +349,13 @@ void DrawResidueRow(TSequencePartView& pane, const VRect& rowRect, int32_t treeI
   const TAlignmentInfo* info = editor != nullptr ? editor->GetAlignmentInfo() : nullptr;
   const uint16_t flags = info != nullptr ? info->adornment.flags : 0;
 
-  // The consensus is made current first (only when both rows exist: rebuilding cannot make them).
+  // The consensus is made current first through the columns drawn: for the adornment (only when
+  // both rows exist: rebuilding cannot make them), and for the consensus or score row itself.
   TSequence* consensus = editor != nullptr ? editor->GetConsensusSequence() : nullptr;
   TSequence* score = editor != nullptr ? editor->GetScoreSequence() : nullptr;
-  if (flags != 0 && consensus != nullptr && score != nullptr) editor->EnsureConsensusThrough(end);
+  TSequence* drawn = tree.SequenceAt(treeIndex);
+  const bool computedRow = drawn != nullptr && (drawn == consensus || drawn == score);
+  if ((flags != 0 && consensus != nullptr && score != nullptr) || computedRow) editor->EnsureConsensusThrough(end);
 
   const std::string residues = ReadResidues(*sequence, first, end);
   const bool consensusRow = sequence == consensus;

@@ -1415,6 +1415,7 @@ void TSequenceDocumentView::EnableMenuCommands() {
 }
 
 bool TSequenceDocumentView::HandleMenuCommand(CommandNumber command) {
+  CompleteConsensus();
   if (command >= kSequenceFindCommand && command <= kSequenceFindSelectionCommand) {
     TSequenceSearcher* searcher = GetSequenceSearcher();
     if (searcher == nullptr) throw std::logic_error("require_throw");

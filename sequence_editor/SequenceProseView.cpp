@@ -658,6 +658,7 @@ void TSequenceProseView::EnableMenuCommands() {
 }
 
 bool TSequenceProseView::HandleMenuCommand(CommandNumber command) {
+  if (fEditor != nullptr) fEditor->CompleteConsensus();
   int32_t start = 0, end = 0;
   if ((command == cProseCut || command == cProsePaste || command == cProseClear || ChangesSelectedResidues(command)) &&
       GetSelectionThroughOrigin(start, end)) {

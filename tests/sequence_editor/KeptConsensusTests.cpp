@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,17 +15,22 @@
 #include "analysis/AnalysisScheduler.h"
 #include "analysis/AnalysisServer.h"
 #include "platform/files/Files.h"
+#include "platform/framework/Clipboard.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dispatcher.h"
+#include "platform/framework/EditText.h"
+#include "platform/framework/NavDialogs.h"
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
 #include "sequence/Sequence.h"
+#include "sequence/SequenceDialogs.h"
 #include "sequence/SequenceTree.h"
 #include "platform/framework/EditText.h"
 #include "sequence_editor/AlignCommand.h"
 #include "sequence_editor/AlignmentInfo.h"
+#include "sequence_editor/SequenceClipboard.h"
 #include "sequence_editor/SequenceCodonView.h"
 #include "sequence_editor/SequenceDocument.h"
 #include "sequence_editor/SequenceEditCommands.h"
@@ -179,6 +185,29 @@ class KeptConsensus : public SequenceWindowTest {
       qttest::Settle();
     }
     qttest::Settle();
+  }
+  // The consensus a document of the real rows of this one makes from scratch.
+  std::string FreshConsensus(TSequenceDocument* document) {
+    std::vector<std::pair<std::string, std::string>> now;
+    TSequenceTree& tree = document->GetTree();
+    for (int32_t i = 1; i <= tree.GetCount(); ++i)
+      if ((tree.Flags(i) & kTreeComputed) == 0) now.emplace_back(tree.SequenceAt(i)->GetName(), ResiduesOf(*tree.SequenceAt(i)));
+    TSequenceDocument* made = Open("fresh", now);
+    const std::string consensus = Consensus(made);
+    made->CloseWindows();
+    qttest::Settle();
+    return consensus;
+  }
+  // An alignment of three random rows of the length, its consensus whole, the caret at column 100
+  // of the second row.
+  TSequenceDocument* OpenLongWithCaret(int32_t length) {
+    TSequenceDocument* document = Open("long", RandomRows(11, {{"a", length}, {"b", length}, {"c", length}}, "ACGT-"));
+    TSequenceDocumentView* editor = EditorIn(document);
+    editor->CompleteConsensus();
+    const int32_t b = document->GetTree().IndexOf(document->GetTree().SequenceAt(2));
+    editor->RestoreTextSelection(SavedTextSelection{b, 100, 100}, true);
+    qttest::Settle();
+    return document;
   }
 };
 
@@ -479,24 +508,10 @@ TEST_F(KeptConsensus, TypingRunsInSeveralRowsKeepTheConsensusOfTheRowsMadeAfresh
 // wait writes the consensus of every column.
 TEST_F(KeptConsensus, ColumnsBeyondTheViewAreRebuiltWhenTypingPausesAndBeforeASave) {
   TestClock clock;
-  TSequenceDocument* document = Open("long", RandomRows(11, {{"a", 60000}, {"b", 60000}, {"c", 60000}}, "ACGT-"));
+  TSequenceDocument* document = OpenLongWithCaret(60000);
   TSequenceDocumentView* editor = EditorIn(document);
-  editor->CompleteConsensus();
-  const int32_t b = document->GetTree().IndexOf(document->GetTree().SequenceAt(2));
-  editor->RestoreTextSelection(SavedTextSelection{b, 100, 100}, true);
-  qttest::Settle();
   auto idle = [] { TDispatcher::Get()->DoIdleTime(idleContinue); };
-  auto fresh = [&] {
-    std::vector<std::pair<std::string, std::string>> now;
-    TSequenceTree& tree = document->GetTree();
-    for (int32_t i = 1; i <= tree.GetCount(); ++i)
-      if ((tree.Flags(i) & kTreeComputed) == 0) now.emplace_back(tree.SequenceAt(i)->GetName(), ResiduesOf(*tree.SequenceAt(i)));
-    TSequenceDocument* made = Open("fresh", now);
-    const std::string consensus = Consensus(made);
-    made->CloseWindows();
-    qttest::Settle();
-    return consensus;
-  };
+  auto fresh = [&] { return FreshConsensus(document); };
 
   qttest::Type(document->GetMainWindow(), "G");
   idle();
@@ -524,6 +539,80 @@ TEST_F(KeptConsensus, ColumnsBeyondTheViewAreRebuiltWhenTypingPausesAndBeforeASa
   for (int32_t i = 1; i <= read->GetTree().GetCount(); ++i)
     if (read->GetTree().SequenceAt(i)->GetName() == name) saved = ResiduesOf(*read->GetTree().SequenceAt(i));
   EXPECT_EQ(saved, expected);
+}
+
+// A command or a drawing that reads the consensus right after a key, before the columns beyond the
+// view are caught up (no tick has passed), reads the consensus of every column.
+TEST_F(KeptConsensus, CommandsAndDrawingRightAfterAKeyReadTheWholeConsensus) {
+  TestClock clock;
+  // The residues of the row of the name in a tree, empty when there is none.
+  auto rowOf = [](TSequenceTree& tree, const std::string& name) {
+    for (int32_t i = 1; i <= tree.GetCount(); ++i)
+      if (tree.SequenceAt(i)->GetName() == name) return ResiduesOf(*tree.SequenceAt(i));
+    return std::string();
+  };
+  struct Case {
+    const char* what;
+    // Acts on the document and returns the columns of the consensus it read, from the first given.
+    std::function<std::string(TSequenceDocument*, int32_t& first)> act;
+  };
+  const Case cases[] = {
+      {"copy of columns beyond the view",
+       [&](TSequenceDocument* document, int32_t& first) {
+         const int32_t end = document->GetTree().MaxLength(kTreeShown);
+         first = end - 100;
+         TSequenceCodonView* pane = EditorIn(document)->GetResiduePane();
+         pane->SetColumnSelection(ResidueSpan{first, end}, false);
+         static_cast<TEventHandler*>(pane)->BecomeTarget();
+         Menu(kSequenceCopyCommand);
+         auto* clip = dynamic_cast<TSequenceClipView*>(GetClipboardView());
+         return clip != nullptr ? rowOf(*clip->GetTree(), EditorIn(document)->GetConsensusSequence()->GetName()) : std::string();
+       }},
+      {"export of all sequences",
+       [&](TSequenceDocument* document, int32_t& first) {
+         first = 0;
+         document->GetMainWindow()->Select();
+         EXPECT_TRUE(document->DoMenuCommand(kExportAllCommand));
+         auto* sheet = dynamic_cast<TNavDialog*>(TDispatcher::Get()->GetFrontWindow());
+         if (sheet == nullptr) return std::string();
+         auto* format = FindIn<TPopup>(sheet, kNavFormatPopupID);
+         const int16_t fasta = 9;
+         format->SetCurrentItem(fasta, true);
+         format->SendControlEvent(nullptr);
+         FindIn<TEditText>(sheet, kNavNameID)->SetText("all.fasta", true);
+         ClickView(sheet, kNavActionID);
+         qttest::Settle();
+         TSequenceDocument back(nullptr, kDNASequenceDocument);
+         back.GetTree().ImportFile(SpecFromPath(Dir() / "all.fasta"), ExportFormatForIndex(fasta - 1));
+         return rowOf(back.GetTree(), EditorIn(document)->GetConsensusSequence()->GetName());
+       }},
+      {"the view scrolled past the caret and drawn",
+       [&](TSequenceDocument* document, int32_t& first) {
+         TSequenceCodonView* pane = EditorIn(document)->GetResiduePane();
+         TScroller* scroller = pane->GetScroller(true);
+         scroller->ScrollTo(scroller->GetScrollLimit(), true);
+         int width = 0, height = 0;
+         qttest::GrabWindow(document->GetMainWindow(), width, height);
+         const ResidueSpan shown = pane->GetVisibleResidueRange();
+         first = shown.start;
+         return ResiduesOf(*EditorIn(document)->GetConsensusSequence()).substr(size_t(shown.start), size_t(shown.end - shown.start));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TSequenceDocument* document = OpenLongWithCaret(60000);
+    TSequenceDocumentView* editor = EditorIn(document);
+    qttest::Type(document->GetMainWindow(), "G");
+    ASSERT_TRUE(editor->IsConsensusPending());
+    int32_t first = 0;
+    const std::string read = c.act(document, first);
+    const std::string expected = FreshConsensus(document);
+    ASSERT_FALSE(read.empty());
+    EXPECT_EQ(read, expected.substr(size_t(first), read.size()));
+    EXPECT_EQ(first + read.size(), expected.size());  // through the last column
+    document->CloseWindows();
+    qttest::Settle();
+  }
 }
 
 }  // namespace
