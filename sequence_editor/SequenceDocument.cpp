@@ -312,7 +312,6 @@ void TSequenceDocument::WriteDocumentData(CStream_AC& main) {
   WriteSequenceEditorLayout(main, layout);
 }
 
-<<<<<<< HEAD
 namespace {
 
 // The content after the view document's fields, as WriteDocumentData writes it; files of the
@@ -350,12 +349,6 @@ bool ReadsAsSequenceDocument(CStream_AC& data, int32_t kind, DocumentKind named)
 
 }  // namespace
 
-void TSequenceDocument::ReadDocumentData(CStream_AC& main) {
-  TViewDocument::ReadDocumentData(main);
-  Require(fTree && fAlignment && fFormat);
-  ReadSequenceContent(main, *fTree, *fAlignment, *fFormat, fLayout);
-  NameOnlyComputedRows(*fAlignment, *fTree);
-=======
 std::optional<std::vector<std::string>> TSequenceDocument::PartsUsingStreams(const std::set<uint16_t>& streams) {
   std::vector<std::string> names;
   for (int32_t i = 1; i <= fTree->GetCount(); ++i)
@@ -366,18 +359,9 @@ std::optional<std::vector<std::string>> TSequenceDocument::PartsUsingStreams(con
 void TSequenceDocument::ReadDocumentData(CStream_AC& main) {
   TViewDocument::ReadDocumentData(main);
   Require(fTree && fAlignment && fFormat);
-  const int32_t version = gStreamVersion;
-  fTree->ReadFrom(main);
+  ReadSequenceContent(main, *fTree, *fAlignment, *fFormat, fLayout);
   CheckResiduesOfRecords(*fTree);
-  if (version > 0) ReadAlignmentInfo(*fAlignment, main);
-  ForgetComputedRowsTheTreeLacks(*fAlignment, *fTree);
-  ReadSequenceFormat(*fFormat, main);
-  for (int i = 0; i < 3; ++i) main.ReadLong();
-  if (version >= kFirstVersionWithLayoutRecord) {
-    if (!fLayout) fLayout = std::make_unique<SequenceEditorLayout>();
-    ReadSequenceEditorLayout(main, *fLayout);
-  }
->>>>>>> d1df657542cdd678210dc61b4668fc4d2ffd80ba
+  NameOnlyComputedRows(*fAlignment, *fTree);
 }
 
 void TSequenceDocument::RestoreWindowState() {
