@@ -717,7 +717,7 @@ void CBlockStore::CheckSavedFileUnchanged() {
 
 void CBlockStore::FailSavedFileChanged() const {
   // The message says what happened: the reason of a read or write failing would mislead.
-  ThrowCException(paramErr, StorageMessageNumber(kMsgFileChanged),
+  ThrowCException(paramErr, StorageMessageNumber(SpoiledFileMessage(kMsgFileChanged, SavesWholeParts())),
                   fWitness != nullptr ? MacRomanToUTF8(fWitness->file->GetName()) : std::string());
 }
 
@@ -886,7 +886,7 @@ bool CBlockStore::HoldsSavedHeader(int32_t offset) const {
 
 void CBlockStore::FailSavedFileCutShort() const {
   TFile* file = fSaved != nullptr ? GetStreamFile(*fSaved) : nullptr;
-  FailFileCutShort(file != nullptr ? MacRomanToUTF8(file->GetName()) : std::string());
+  FailFileCutShort(file != nullptr ? MacRomanToUTF8(file->GetName()) : std::string(), SavesWholeParts());
 }
 
 bool CBlockStore::LostSavedBlocks() {

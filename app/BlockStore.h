@@ -243,6 +243,10 @@ class CBlockStore {
   void SettleChange();
   // Called after a change was rolled back (the document lays its windows out again).
   void SetRollbackNotice(std::function<void()> notice) { fRollbackNotice = std::move(notice); }
+  // Whether the owner can save every part still whole into a new file after another program cut
+  // short or wrote into the saved file: the message telling of that file then says so.
+  void SetSavesWholeParts(std::function<bool()> asks) { fSavesWholeParts = std::move(asks); }
+  bool SavesWholeParts() const { return fSavesWholeParts && fSavesWholeParts(); }
   // Makes the scratch file that a change's journal keeps old bytes in beyond what it keeps in
   // memory; without one, all of them stay in memory.
   void SetJournalFileMaker(std::function<std::unique_ptr<CRandomAccessStream_AC>()> maker) {
@@ -432,6 +436,7 @@ class CBlockStore {
   std::vector<BlockStreamRep*> fUnflushedStreams;
   std::unique_ptr<ChangeState> fChange;  // the change in progress
   std::function<void()> fRollbackNotice;
+  std::function<bool()> fSavesWholeParts;
   std::function<std::unique_ptr<CRandomAccessStream_AC>()> fJournalFileMaker;
   // The journal of a change rolled back whose old bytes are not all written back yet.
   struct PendingUndo;

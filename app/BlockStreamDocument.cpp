@@ -50,6 +50,8 @@ TBlockStreamDocument::TBlockStreamDocument(TFile* file, OSType documentKind)
 std::unique_ptr<CBlockStore> TBlockStreamDocument::NewStore() {
   auto store = std::make_unique<CBlockStore>(NewScratchStream(), NewScratchStream(), this);
   store->SetRollbackNotice([this] { ChangeRolledBack(); });
+  // Asked when a message is thrown, once the document is whole (not from its constructor).
+  store->SetSavesWholeParts([this] { return PartsUsingStreams({}).has_value(); });
   // A change that rewrites much of the working file in place keeps the old bytes it must be able
   // to bring back in a scratch file beside the others, past what it keeps in memory.
   store->SetJournalFileMaker([this] { return NewScratchStream(); });
@@ -205,8 +207,10 @@ void TBlockStreamDocument::FailRevert(int32_t error, int32_t message) {
   } catch (...) {
     // What cannot be looked at is told as the failure itself.
   }
-  if (changed) ThrowCException(paramErr, StorageMessageNumber(kMsgRevertFileChanged), name);
-  if (lost) ThrowCException(eofErr, StorageMessageNumber(kMsgRevertFileCut), name);
+  const bool savesWholeParts = PartsUsingStreams({}).has_value();
+  if (changed)
+    ThrowCException(paramErr, StorageMessageNumber(SpoiledFileMessage(kMsgRevertFileChanged, savesWholeParts)), name);
+  if (lost) ThrowCException(eofErr, StorageMessageNumber(SpoiledFileMessage(kMsgRevertFileCut, savesWholeParts)), name);
   const bool damaged = error == badFileFormat || message == StorageMessageNumber(kMsgDocumentDamaged) ||
                        message == StorageMessageNumber(kMsgNotBlockStreamFile);
   ThrowCException(damaged ? int32_t(badFileFormat) : error,

@@ -72,7 +72,9 @@ class TBlockStreamDocument : public TFileBasedDocument {
   //
   // A revert refused says so naming the document: that it is as it was with its changes (its
   // saved version damaged, or the file or the disk failing), or, when its file was cut short or
-  // written into by another program, that what the document still read from it is lost.
+  // written into by another program, that what the document still read from it may be lost, that
+  // its changes are kept and, for a kind that can leave out the parts that are not whole
+  // (PartsUsingStreams), that Save As writes the rest into a new file.
   void Revert() override;
   // A save that fails says so naming the file saved to (the document is as it was), unless the
   // failure has words of its own.

@@ -6,8 +6,8 @@ void FailDamagedDocument(std::string detail) {
   ThrowCException(badFileFormat, StorageMessageNumber(kMsgDocumentDamaged), std::move(detail));
 }
 
-void FailFileCutShort(std::string detail) {
-  ThrowCException(eofErr, StorageMessageNumber(kMsgFileCutShort), std::move(detail));
+void FailFileCutShort(std::string detail, bool savesWholeParts) {
+  ThrowCException(eofErr, StorageMessageNumber(SpoiledFileMessage(kMsgFileCutShort, savesWholeParts)), std::move(detail));
 }
 
 void FailStorageLimit(StorageMessage item, std::string detail) {

@@ -33,7 +33,15 @@ enum StorageMessage : int16_t {
   kMsgRevertedToChangedFile = 19,  // ^0 was reverted to its file as another program changed it
   kMsgSavedWithoutRows = 20,    // ^0 was saved without the rows ^1, whose residues in ^2 another program spoiled
   kMsgSavedNotReadBack = 21,    // ^0 was written by Save As, but the document could not be read back from it
+  // 22 to 25: messages 14 to 17 for a document whose Save As keeps every part still whole.
 };
+
+// The message telling that another program cut short or wrote into the document's file (one of
+// kMsgFileCutShort to kMsgRevertFileChanged): for a document that can save what is still whole
+// into a new file, the one that says Save As does so.
+constexpr StorageMessage SpoiledFileMessage(StorageMessage item, bool savesWholeParts) {
+  return savesWholeParts ? StorageMessage(item + 8) : item;
+}
 
 constexpr int32_t StorageMessageNumber(StorageMessage item) {
   return (int32_t(kStorageMessagesID) << 16) | int32_t(item);
@@ -44,6 +52,6 @@ constexpr int32_t StorageMessageNumber(StorageMessage item) {
 // Throws paramErr with the message that a figure cannot be stored (a save is then not made).
 [[noreturn]] void FailFigureNotStored();
 // Throws eofErr with the message that the document's file was cut short (detail: its name).
-[[noreturn]] void FailFileCutShort(std::string detail);
+[[noreturn]] void FailFileCutShort(std::string detail, bool savesWholeParts = false);
 // Throws paramErr with one of the format-limit messages.
 [[noreturn]] void FailStorageLimit(StorageMessage item, std::string detail = {});

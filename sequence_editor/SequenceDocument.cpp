@@ -351,6 +351,7 @@ bool ReadsAsSequenceDocument(CStream_AC& data, int32_t kind, DocumentKind named)
 
 std::optional<std::vector<std::string>> TSequenceDocument::PartsUsingStreams(const std::set<uint16_t>& streams) {
   std::vector<std::string> names;
+  if (streams.empty()) return names;
   for (int32_t i = 1; i <= fTree->GetCount(); ++i)
     if (UsesAnyOf(*fTree->SequenceAt(i), streams)) names.push_back(fTree->SequenceAt(i)->GetName());
   return names;

@@ -994,15 +994,17 @@ TEST_F(SequenceFigures, ARevertThatCannotReadTheFileLeavesTheDocumentAsItWas) {
   };
   // Whether the damage applies to the document's kind; when it does, the file is damaged. The
   // failure says what became of the document: as it was, or, when the file lost the blocks it
-  // still read from it, that those are lost.
+  // still read from it, that those may be lost and that the changes are kept; then only a kind
+  // that can save what is still whole into a new file (a sequence document) offers Save As.
   struct Damage {
     const char* what;
     std::function<bool(const fs::path&, TDocument*)> apply;
     const char* told = "the document is as it was";
+    bool lostParts = false;
   };
   const std::vector<Damage> damages = {
       {"cut short", [](const fs::path& p, TDocument*) { fs::resize_file(p, fs::file_size(p) / 2); return true; },
-       "are lost with its end"},
+       "may be lost. Changes made since the last save are still in the document", true},
       {"removed", [](const fs::path& p, TDocument*) { return fs::remove(p); }},
       {"renamed", [](const fs::path& p, TDocument*) { fs::rename(p, p.string() + " moved"); return true; }},
       // The sequence tree's count, or the notebook stream's id, where the kind's data begins.
@@ -1091,6 +1093,10 @@ TEST_F(SequenceFigures, ARevertThatCannotReadTheFileLeavesTheDocumentAsItWas) {
       const std::vector<std::string> alerts = RevertAnsweringAlerts(*fApp);
       EXPECT_EQ(alerts.size(), 2u) << "the question, then the failure";
       EXPECT_NE(alerts.back().find(damage.told), std::string::npos) << alerts.back();
+      if (damage.lostParts)
+        EXPECT_EQ(alerts.back().find("Save As") != std::string::npos,
+                  dynamic_cast<TSequenceDocument*>(document) != nullptr)
+            << alerts.back();
       EXPECT_EQ(fApp->CountDocuments(), 1);
       EXPECT_EQ(document->GetMainWindow(), window);
       EXPECT_TRUE(window != nullptr && window->IsShown());

@@ -832,9 +832,9 @@ TEST_F(SequenceWindows, AFileWhoseStreamsDoNotFitTheirBlocksIsRefusedByName) {
   Command(document, cRevert);
   ASSERT_EQ(alerts.size(), 1u);
   // Written over the open document's file, the damaged file is another program's change of it.
-  EXPECT_EQ(alerts[0], "\u201Cproteins.pep\u201D was changed by another program into a file that cannot be read, so it was "
-                       "not reverted. The parts unchanged since its last save lay in that file and are lost: the document "
-                       "can no longer be saved whole.\r");
+  EXPECT_EQ(alerts[0], "\u201Cproteins.pep\u201D was not reverted: another program made its file unreadable, so parts whose "
+                       "bytes it changed may be lost. Changes made since the last save are still in the document. Save As "
+                       "writes every part still whole to a new file, naming the parts left out.\r");
   EXPECT_TRUE(document->IsChanged());
   EXPECT_EQ(HeldRows(document->GetTree()), rows);
   document->Close(true);
@@ -860,11 +860,13 @@ TEST_F(SequenceWindows, ASaveIntoAFileAnotherProgramChangedSaysWhatHappenedByNam
   };
   const Case cases[] = {
       {"written into", false,
-       "\u201Cwritten.nuc\u201D was changed by another program: the parts of the document unchanged since its last save "
-       "lay in it and are lost. The changes made since are still in the document, but it cannot be saved whole.\r"},
+       "\u201Cwritten.nuc\u201D was changed by another program: parts of the document whose bytes it changed "
+       "may be lost. Changes made since the last save are still in the document. Save As writes every part "
+       "still whole to a new file, naming the parts left out.\r"},
       {"cut short", true,
-       "\u201Cwritten.nuc\u201D was cut short by another program: the parts of the document that were unchanged since it "
-       "was last saved lay in it and are lost, so the document cannot be saved whole.\rThe data ended too early."},
+       "\u201Cwritten.nuc\u201D was cut short by another program: parts of the document that lay past its "
+       "new end may be lost. Changes made since the last save are still in the document. Save As writes "
+       "every part still whole to a new file, naming the parts left out.\rThe data ended too early."},
   };
   const fs::path other = Dir() / "other.nuc";
   TSequenceDocument* another = NewWindowDocument("other");
@@ -908,8 +910,9 @@ TEST_F(SequenceWindows, BytesAnotherProgramWroteIntoTheResiduesAreToldByName) {
   });
   ScopeGuard presenter([] { SetAlertPresenter({}); });
   const std::string changed =
-      "\u201Cwritten.nuc\u201D was changed by another program: the parts of the document unchanged since its last "
-      "save lay in it and are lost. The changes made since are still in the document, but it cannot be saved whole.\r";
+      "\u201Cwritten.nuc\u201D was changed by another program: parts of the document whose bytes it changed "
+      "may be lost. Changes made since the last save are still in the document. Save As writes every part "
+      "still whole to a new file, naming the parts left out.\r";
   const std::string reverted =
       "\u201Cwritten.nuc\u201D was changed by another program since it was last opened or saved, so the document was "
       "reverted to the file as that program left it, not to the version last saved.\r";
