@@ -235,12 +235,26 @@ void TNotebookDocument::ExchangeContent(CContent& content) noexcept {
   TViewDocument::ExchangeContent(content);
 }
 
+namespace {
+
+// A window of pages read for a revert that does not take place goes once the revert is over. Its
+// figures hold nothing typed (what a figure's text pane holds came from the file): they drop it
+// rather than store it, for their sequences' streams are the document's own, not the file's.
+void CloseWindowReadAside(TWindow* window) {
+  TDispatcher::RunReportingLater([window] {
+    window->DropPendingEdits();
+    window->Close();
+  });
+}
+
+}  // namespace
+
 void TNotebookDocument::ReadContentAside() {
   TViewDocument::ReadContentAside();
   // The pages go into a window of their own; the document's window stays as it is meanwhile.
   TNotebookView* view = nullptr;
   TWindow* window = NewNotebookWindow(view);
-  ScopeGuard close([window] { TDispatcher::RunReportingLater([window] { window->Close(); }); });
+  ScopeGuard close([window] { CloseWindowReadAside(window); });
   // The view is the notebook's while it is read (the ids its figures hold are the document's).
   TNotebookView* shown = std::exchange(fNotebookView, view);
   ScopeGuard showing([this, shown] { fNotebookView = shown; });
@@ -316,8 +330,7 @@ void TNotebookDocument::Revert() {
   // A window of pages read for a revert that fails goes.
   ScopeGuard drop([this] {
     fRevertView = nullptr;
-    if (TWindow* window = std::exchange(fRevertWindow, nullptr))
-      TDispatcher::RunReportingLater([window] { window->Close(); });
+    if (TWindow* window = std::exchange(fRevertWindow, nullptr)) CloseWindowReadAside(window);
   });
   TViewDocument::Revert();
   if (fRevertWindow == nullptr) return;
