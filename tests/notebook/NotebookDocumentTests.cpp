@@ -894,7 +894,9 @@ TEST_F(NotebookDocument, ANotebookWithAFiguresDataDamagedIsRefusedByOpenAndByRev
     WriteFileBytes(path, damaged);
     const std::vector<std::string> alerts = RevertAnsweringAlerts(*fApp);
     ASSERT_EQ(alerts.size(), 2u) << "the question, then the failure";
-    EXPECT_NE(alerts.back().find("the document is as it was"), std::string::npos) << alerts.back();
+    // The damaged bytes were written over the saved file by another program: the revert is refused
+    // naming the file as changed, and the notebook keeps its changes.
+    EXPECT_NE(alerts.back().find("was not reverted: another program made its file unreadable"), std::string::npos) << alerts.back();
     ASSERT_EQ(ViewOf(document)->GetChildren().back(), figure);
     EXPECT_TRUE(document->IsChanged());
     EXPECT_EQ(figure->GetBounds().top, stored.top - 1);

@@ -1012,7 +1012,8 @@ TEST_F(SequenceFigures, ARevertThatCannotReadTheFileLeavesTheDocumentAsItWas) {
        [&](const fs::path& p, TDocument*) {
          overwrite(p, int64_t(LocateDocumentDataInFile(SpecFromPath(p)).start));
          return true;
-       }},
+       },
+       "another program made its file unreadable, so parts whose bytes it changed may be lost", true},
       // The count of appendixes, two bytes before the ruler's flag that ends the notebook's stream.
       {"damaged inside its notebook's pages",
        [&](const fs::path& p, TDocument* d) {
@@ -1021,7 +1022,8 @@ TEST_F(SequenceFigures, ARevertThatCannotReadTheFileLeavesTheDocumentAsItWas) {
          const Common::Range pages = LocateStreamInClosedFile(SpecFromPath(p), uint16_t(notebook->GetNotebookStreamID()));
          overwrite(p, int64_t(pages.start + pages.length) - 3);
          return true;
-       }},
+       },
+       "another program made its file unreadable, so parts whose bytes it changed may be lost", true},
   };
   // A document of the kind saved at the path, then typed in; what it shows.
   struct Kind {
