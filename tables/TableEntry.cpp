@@ -578,7 +578,35 @@ TTableTypingCommand::TTableTypingCommand(TTableEntryView* field, TTableDataView*
 }
 
 TTableTypingCommand::~TTableTypingCommand() {
-  if (fField != nullptr) fField->TypingCommandGone(this);
+  if (fField == nullptr) return;
+  if (!IsDone() && !fUndone && !fWithdrawn) TakeKeysBack();
+  fField->TypingCommandGone(this);
+}
+
+void TTableTypingCommand::TakeKeysBack() {
+  // The command goes never done: its step was refused (the disk would not take the change), which
+  // the alert tells as the document being as it was. Its keys leave the field, and so do those of
+  // the typing commands made after it that wait to be performed (keys typed within one event),
+  // which are withdrawn: their keys were typed on top of these. Keys typed since into another cell
+  // or after a later command was done are the field's own and stay.
+  TTableEntryBehavior* entry = fView != nullptr ? fView->GetEntryBehavior() : nullptr;
+  if (entry == nullptr || entry->GetEntryView() != fField || entry->GetEntryCell() != fCell) return;
+  std::vector<TTableTypingCommand*> waiting;
+  const std::vector<TTableTypingCommand*>& made = fField->GetTypingCommands();
+  auto it = std::find(made.begin(), made.end(), this);
+  if (it != made.end())
+    for (++it; it != made.end() && !(*it)->IsDone() && !(*it)->fUndone && (*it)->fCell == fCell; ++it)
+      waiting.push_back(*it);
+  const Str255& typed = waiting.empty() ? fAfter : waiting.back()->fAfter;
+  if (fField->GetEntryText() != typed) return;
+  for (TTableTypingCommand* command : waiting) command->fWithdrawn = true;
+  fField->SetEntryText(fBefore, true);
+  fField->SetSelection(fSelStart, fSelEnd, true);
+}
+
+void TTableTypingCommand::Perform() {
+  // Its keys went out of the field with those of a refused typing command before it.
+  if (fWithdrawn) FailSilently();
 }
 
 void TTableTypingCommand::AddTypedText(const Str255& after) { fAfter = after; }
@@ -603,7 +631,10 @@ void TTableTypingCommand::Restore(const Str255& text) {
   }
 }
 
-void TTableTypingCommand::Undo() { Restore(fBefore); }
+void TTableTypingCommand::Undo() {
+  fUndone = true;
+  Restore(fBefore);
+}
 
 void TTableTypingCommand::Redo() { Restore(fAfter); }
 

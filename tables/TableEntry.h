@@ -75,6 +75,7 @@ class TTableEntryView : public TTEView {
   // while its commands still wait in the undo history lets go of them all.
   void TypingCommandMade(class TTableTypingCommand* command) { fCommands.push_back(command); }
   void TypingCommandGone(class TTableTypingCommand* command);
+  const std::vector<class TTableTypingCommand*>& GetTypingCommands() const { return fCommands; }
 
  protected:
   // Keys typed into the field are one undoable command until the entry moves.
@@ -160,7 +161,7 @@ class TTableTypingCommand : public TCommand {
   TTableTypingCommand(TTableEntryView* field, TTableDataView* view, const Str255& before, size_t selStart,
                       size_t selEnd);
   ~TTableTypingCommand() override;
-  void Perform() override {}
+  void Perform() override;
   void Undo() override;
   void Redo() override;
   void Commit() override;
@@ -173,12 +174,18 @@ class TTableTypingCommand : public TCommand {
 
  private:
   void Restore(const Str255& text);
+  // Puts the field back as it was before the keys of this command, which was never done.
+  void TakeKeysBack();
   TTableEntryView* fField;
   TTableDataView* fView;
   std::string fSavedSelection;
   TableCell fCell;
   Str255 fBefore, fAfter;
   size_t fSelStart, fSelEnd;
+  // Undo ran: the command was done once, so its keys were taken.
+  bool fUndone = false;
+  // Its keys were taken out of the field with a refused command's before it: it does nothing.
+  bool fWithdrawn = false;
 };
 
 void RegisterTableEntryClasses();

@@ -22,6 +22,7 @@
 #include "notebook/ProseEngine.h"
 #include "notebook/Sidebar.h"
 #include "platform/core/Handles.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/Files.h"
@@ -245,6 +246,96 @@ TEST_F(NotebookDocument, TypingTakenBackByUndoLeavesTheNotebookAsSaved) {
     qttest::Key(window, "z", cmdKey);
     EXPECT_FALSE(document->IsChanged());
   });
+}
+
+// A key whose change the disk refuses, from each of the first writes on, leaves what it was
+// typed into as it was when the alert says the notebook is as it was before it; otherwise the key
+// is there and the notebook reads changed. Typed again once the disk takes it, the key goes in.
+// A Save As the disk refused comes first: the next change writes back what it left in the
+// notebook's file before anything else. (A key refused in a table figure's cell stayed in the
+// cell's field under that alert.)
+TEST_F(NotebookDocument, AKeyTheDiskRefusesIsTakenBackOrAChange) {
+  const std::string notMade = "The change could not be made, so the document is as it was before it.";
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert.message);
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  for (int64_t failAt = 1; failAt <= 3; ++failAt) {
+    SCOPED_TRACE("refused from write " + std::to_string(failAt));
+    ForEachTypingCase([&](const TypingCase& c, TNotebookDocument* document, const std::function<std::string()>& state,
+                          const std::function<void()>& press) {
+      const std::filesystem::path path = fDir.Path() / (std::string(c.what) + " " + std::to_string(failAt) + ".nbk");
+      SaveAs(document, path);
+      {
+        FailingWrites full(2);
+        EXPECT_NE(FailureOf([&] { SaveAs(document, path); }).first, 0);
+      }
+      const std::string before = state();
+      alerts.clear();
+      {
+        FailingWrites full(failAt);
+        press();
+      }
+      const bool refused =
+          std::any_of(alerts.begin(), alerts.end(), [&](const std::string& alert) { return alert.starts_with(notMade); });
+      if (refused) {
+        EXPECT_EQ(state(), before);
+        EXPECT_FALSE(document->IsChanged());
+      } else {
+        EXPECT_NE(state(), before);
+        EXPECT_TRUE(document->IsChanged());
+      }
+      alerts.clear();
+      press();
+      EXPECT_NE(state(), before) << ::testing::PrintToString(alerts);
+      EXPECT_TRUE(document->IsChanged());
+    });
+  }
+}
+
+// Keys typed into a table figure's cell within one event make a typing command each, the later ones
+// waiting for the first: when the disk refuses the first, all of them leave the cell's field, which
+// shows what it held before, and the alert says the notebook is as it was. (The field kept the keys
+// of all but the last.)
+TEST_F(NotebookDocument, KeysTypedIntoACellInOneEventAndRefusedLeaveTheField) {
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert.message);
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  const TypingCase cell = TypingCases().at(3);
+  ASSERT_EQ(std::string(cell.what), "a table figure's cell");
+  TNotebookDocument* document = NewNotebook();
+  const std::function<std::string()> state = cell.prepare(document);
+  qttest::Type(WindowOf(document), "Gel");
+  qttest::Settle();
+  SaveAs(document, fDir.Path() / "Cells.nbk");
+  {
+    // A refused Save As leaves its file to write back at the next change.
+    FailingWrites full(2);
+    EXPECT_NE(FailureOf([&] { SaveAs(document, fDir.Path() / "Cells.nbk"); }).first, 0);
+  }
+  alerts.clear();
+  const std::string before = state();
+  ASSERT_EQ(before, "Gel|Gel");
+  {
+    FailingWrites full(1);
+    TDispatcher::Get()->RunGuarded([&] { qttest::Type(WindowOf(document), "AAT"); });
+    qttest::Settle();
+  }
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_TRUE(alerts.front().starts_with("The change could not be made, so the document is as it was before it."));
+  EXPECT_EQ(state(), before);
+  EXPECT_FALSE(document->IsChanged());
+  // The field takes keys again once the disk does.
+  qttest::Type(WindowOf(document), "A");
+  qttest::Settle();
+  EXPECT_EQ(state(), "GelA|Gel");
+  EXPECT_TRUE(document->IsChanged());
+  Close(document);
 }
 
 // Mend: keys typed into a sequence figure's residues went nowhere once the notebook's window had
