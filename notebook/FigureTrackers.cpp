@@ -210,6 +210,11 @@ TChildNudger::TChildNudger(TParentView* container, uint8_t key)
 }
 
 TChildNudger::~TChildNudger() {
+  // The move goes never done: its step was refused (the disk would not take the change), which
+  // the alert tells as the document being as it was. The figures go back by what they were moved:
+  // the steps of the keys pressed while the move waited to be performed, and its own when its step
+  // failed after moving them.
+  if (!IsDone() && !fUndone && fOffset != VPoint{}) Move(VPoint{-fOffset.v, -fOffset.h});
   if (fContainer->GetNudger() == this) fContainer->EndNudger();
 }
 
@@ -242,6 +247,7 @@ void TChildNudger::Perform() {
 }
 
 void TChildNudger::Undo() {
+  fUndone = true;
   fContainer->SelectChildren(&fMoved, false);
   Move(VPoint{-fOffset.v, -fOffset.h});
   if (fContainer->GetNudger() == this) fContainer->EndNudger();

@@ -88,6 +88,8 @@ class TChildNudger : public TCommand, public MViewCommand {
   VRect fUnion;
   uint8_t fKey;
   std::vector<TChildView*> fMoved;
+  // Undo ran: the move was done once, and Undo took the figures back.
+  bool fUndone = false;
 };
 
 // The source of a drag from the container: the text's flavours in text mode, the figures' 'CHIL'

@@ -338,6 +338,67 @@ TEST_F(NotebookDocument, KeysTypedIntoACellInOneEventAndRefusedLeaveTheField) {
   Close(document);
 }
 
+// Arrow keys pressed within one event add to the move the first of them makes, which waits to be
+// performed: when the disk refuses that move, the figure stays where it was before all of them,
+// as the alert says, and the notebook reads unchanged. Pressed again once the disk takes the
+// change, the keys move the figure, and Undo takes the move back. (The figure stayed moved by
+// the keys after the first.)
+TEST_F(NotebookDocument, ArrowKeysInOneEventWhoseMoveIsRefusedLeaveTheFigureWhereItWas) {
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert.message);
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  struct Case {
+    std::vector<const char*> keys;
+    VPoint moved;  // the figure's top left moves by this once the keys are taken
+  };
+  const std::vector<Case> cases = {
+      {{"Right", "Right"}, VPoint{0, 2}},
+      {{"Down", "Left", "Left"}, VPoint{1, -2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::vector<std::string>(c.keys.begin(), c.keys.end())));
+    TNotebookDocument* document = NewNotebook();
+    TWindow* window = WindowOf(document);
+    TChildView* figure = MakeRectangleFigure(ViewOf(document), VRect{100, 100, 150, 200});
+    ViewOf(document)->SelectChild(figure, false, false, true);
+    const std::filesystem::path path = fDir.Path() / "Moves.nbk";
+    SaveAs(document, path);
+    {
+      // A refused Save As leaves its file to write back at the next change.
+      FailingWrites full(2);
+      EXPECT_NE(FailureOf([&] { SaveAs(document, path); }).first, 0);
+    }
+    const auto press = [&] {
+      TDispatcher::Get()->RunGuarded([&] {
+        for (const char* key : c.keys) qttest::Key(window, key);
+      });
+      qttest::Settle();
+    };
+    const VRect before = figure->GetBounds();
+    alerts.clear();
+    {
+      FailingWrites full(1);
+      press();
+    }
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_TRUE(alerts.front().starts_with("The change could not be made, so the document is as it was before it."));
+    EXPECT_EQ(figure->GetBounds(), before);
+    EXPECT_FALSE(document->IsChanged());
+    alerts.clear();
+    press();
+    EXPECT_TRUE(alerts.empty()) << ::testing::PrintToString(alerts);
+    EXPECT_EQ(figure->GetBounds().top, before.top + c.moved.v);
+    EXPECT_EQ(figure->GetBounds().left, before.left + c.moved.h);
+    EXPECT_TRUE(document->IsChanged());
+    qttest::Key(window, "z", cmdKey);
+    EXPECT_EQ(figure->GetBounds(), before);
+    Close(document);
+  }
+}
+
 // Mend: keys typed into a sequence figure's residues went nowhere once the notebook's window had
 // been behind another and came back: the figure's editor took the keys from its own residue pane.
 // Whatever had the keys keeps them when its window comes back to the front.
