@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Exceptions.h"
+#include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/DragDrop.h"
 #include "platform/framework/Window.h"
@@ -111,8 +112,8 @@ TTracker* TSequenceSelector::TrackMouse(TrackPhase phase, VPoint&, VPoint&, VPoi
 
 TSequenceDragger::TSequenceDragger(TSequenceEditorView* editor, TSequenceCorridorView* pane, const VPoint& where,
                                    bool copying)
-    : TTracker(kTrackerCommand, pane, true, true, editor != nullptr ? editor->GetDocument() : nullptr, pane,
-               pane->GetScroller(true), where),
+    : TTracker(copying ? CommandNumber(cDrop) : CommandNumber(cDragMove), pane, true, true,
+               editor != nullptr ? editor->GetDocument() : nullptr, pane, pane->GetScroller(true), where),
       fEditor(editor),
       fPane(pane),
       fGeometry(pane->GetGeometry()),

@@ -10,7 +10,8 @@
 //
 // TSequenceDragger is the row drag of an editor without the framework's drag and drop: an
 // undoable tracker that moves the selected sequences, or copies them (Option), to before the row
-// boundary nearest the mouse within the starting band, showing a bar there.
+// boundary nearest the mouse within the starting band, showing a bar there. Undo and Redo name it
+// as they name a drag of rows within the window: a move (cDragMove), or a copy dropped (cDrop).
 //
 // TSequenceViewSizer is the drag of a splitter bar between the editor's panes: the panes listed
 // (the overview strip above its bar, or a column with its header left of its bar) grow or shrink

@@ -4,6 +4,7 @@
 
 #include "app/ViewShape.h"
 #include "platform/core/Streams.h"
+#include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Toolbox.h"
 #include "platform/framework/Window.h"
 #include "platform/gfx/Drawing.h"
@@ -771,7 +772,7 @@ void TStyleGridView::DelColAt(int32_t at, int32_t count) {
 // ---- TTableColumnTracker ------------------------------------------------------------------------
 
 TTableColumnTracker::TTableColumnTracker(TTableGridView* grid, int32_t column, const VPoint& where)
-    : TTracker(cTableTracker, grid, true, true, nullptr, grid, grid->GetScroller(), where),
+    : TTracker(cColumnWidth, grid, true, true, nullptr, grid, grid->GetScroller(), where),
       fGrid(grid),
       fStartWidth(int16_t(grid->GetColWidth(column))),
       fNewWidth(fStartWidth),

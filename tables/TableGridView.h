@@ -237,7 +237,8 @@ class TStyleGridView : public TTableGridView {
   TCellFormatArray fCellFormats;
 };
 
-// Resizes a column of a grid by dragging its right separator; undoable.
+// Resizes a column of a grid by dragging its right separator; undoable, numbered as a column width
+// (cColumnWidth), which Undo and Redo name.
 class TTableColumnTracker : public TTracker {
  public:
   TTableColumnTracker(TTableGridView* grid, int32_t column, const VPoint& where);

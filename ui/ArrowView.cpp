@@ -7,6 +7,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
+#include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Scroller.h"
 #include "platform/gfx/QuickDraw.h"
@@ -497,7 +498,7 @@ void SnapLine(int32_t& f, int32_t& g) {
 }
 
 TArrowResizer::TArrowResizer(int16_t handle, TArrowView* figure, const VPoint& start)
-    : TTracker(cFigureTracker, FigureContext(figure), true, true, FigureContext(figure), figure->GetSuperView(),
+    : TTracker(cResize, FigureContext(figure), true, true, FigureContext(figure), figure->GetSuperView(),
                figure->GetScroller(), start),
       fFigure(figure),
       fHandle(handle),

@@ -3,8 +3,9 @@
 // with optional arrow heads (line style bit 0 a head at the start, bit 1 at the end); TCurveView
 // keeps the same data and draws nothing of its own. Their handles lie on the three points (the
 // middle one is never drawn); TArrowResizer drags one point and TArrowSketcher draws a new line
-// with the line tool (numbered as a drawing, cDraw), both undoable commands (121 and cDraw) that
-// snap to horizontal, vertical or 45 degrees with the shift key.
+// with the line tool, both undoable commands (numbered as a resize, cResize, and as a drawing,
+// cDraw, which Undo and Redo name) that snap to horizontal, vertical or 45 degrees with the shift
+// key.
 //
 // Stream (big-endian): the figure part (ui/ChildView.h); start, middle, end points and the natural
 // start, middle, end points (12 x int32, v before h); then the format data: RGB pen colour, uint8

@@ -19,6 +19,7 @@
 #include "platform/qt/QtMenus.h"
 #include "platform/qt/QtTestInput.h"
 #include "tests/notebook/NotebookTestSupport.h"
+#include "ui/ArrowView.h"
 #include "ui/ShapeView.h"
 #include "ui/Shapes.h"
 
@@ -493,6 +494,37 @@ TEST_F(NotebookFigures, AFigureEditedOnALaterPageKeepsTheReadersPlace) {
   qttest::Settle();
   EXPECT_EQ(figure->GetFrame().Width(), width);
   EXPECT_EQ(scroller->GetTranslation().v, top);
+  Close(document);
+}
+
+// A line's end dragged by its handle is a resize, as a shape's is: the Edit menu names it, and
+// Undo puts the end back. (Undo and Redo named no command.)
+TEST_F(NotebookFigures, ALinesEndDraggedByItsHandleIsUndoneAsAResize) {
+  TNotebookDocument* document = NewNotebook();
+  TNotebookView* view = ViewOf(document);
+  TWindow* window = WindowOf(document);
+  view->HandleMenuCommand(MenuItemCommand(kToolsMenu, 4));  // the line
+  qttest::Drag(window, InWindow(view, VPoint{100, 200}), InWindow(view, VPoint{100, 320}), 6);
+  qttest::Settle();
+  ASSERT_EQ(view->GetChildren().size(), 1u);
+  auto* line = dynamic_cast<TArrowView*>(view->GetChildren()[0]);
+  ASSERT_NE(line, nullptr);
+  if (!line->IsSelected()) view->SelectChild(line, false, false, true);
+  const ArrowPoints drawn = line->GetPoints();
+  const VRect end = GetArrowHandleRect(*line, 3);
+  const VPoint from = InWindow(line, VPoint{(end.top + end.bottom) / 2, (end.left + end.right) / 2});
+  qttest::Drag(window, from, VPoint{from.v + 40, from.h}, 6);
+  qttest::Settle();
+  EXPECT_EQ(line->GetPoints().start, drawn.start);
+  EXPECT_EQ(line->GetPoints().end, (VPoint{drawn.end.v + 40, drawn.end.h}));
+  fApp->SetUpMenus();
+  EXPECT_EQ(GetMenuCommandText(cUndo), "Undo Resize");
+
+  qttest::Key(window, "z", cmdKey);
+  qttest::Settle();
+  EXPECT_EQ(line->GetPoints(), drawn);
+  fApp->SetUpMenus();
+  EXPECT_EQ(GetMenuCommandText(cRedo), "Redo Resize");
   Close(document);
 }
 

@@ -211,6 +211,35 @@ TEST_F(Selection, TheRowDraggersCopyLeavesTheEditorsComputedRowsInPlace) {
   delete dragger;  // the undone copy goes with it
 }
 
+// The row dragger's move and copy are named for Undo and Redo as a drag of rows within the window
+// is: a move, and a copy dropped. (They named no command.)
+TEST_F(Selection, TheRowDraggerIsNamedForUndoAsAMoveOrADrop) {
+  struct Case {
+    bool copying;
+    const char* after;  // the rows once a is dragged below the last
+    const char* name;
+  };
+  for (const Case& c : {Case{false, "bca", "Move"}, Case{true, "abca", "Drop"}}) {
+    SCOPED_TRACE(c.name);
+    TSequenceDocument* document = NewWindowDocument(c.name, "abc");
+    TSequenceDocumentView* editor = Editor(document);
+    TSequenceTree& tree = document->GetTree();
+    SelectOnly(document, "a");
+    TSequenceCorridorView* names = editor->GetNamePane();
+    const VRect lastRow = names->GetGeometry().RowRect(1, 3);
+    fApp->PerformCommand(new TSequenceDragger(editor, names, VPoint{lastRow.bottom - 1, 10}, c.copying));
+    EXPECT_EQ(Names(tree), c.after);
+    fApp->SetUpMenus();
+    EXPECT_EQ(GetMenuCommandText(cUndo), std::string("Undo ") + c.name);
+    fApp->UndoLastCommand();
+    EXPECT_EQ(Names(tree), "abc");
+    fApp->SetUpMenus();
+    EXPECT_EQ(GetMenuCommandText(cRedo), std::string("Redo ") + c.name);
+    fApp->RedoLastCommand();
+    EXPECT_EQ(Names(tree), c.after);
+  }
+}
+
 TEST_F(Selection, OutlineCommandsSelectTheMovedSubtrees) {
   TSequenceDocument* document = NewWindowDocument("Outline", "abcd");
   TSequenceDocumentView* editor = Editor(document);

@@ -35,6 +35,7 @@
 #include "tables/TableEntry.h"
 #include "tables/TableFigure.h"
 #include "tables/TableFile.h"
+#include "tables/TableGridView.h"
 #include "tables/TablePanes.h"
 #include "tables/SavedTables.h"
 #include "tables/TableServer.h"
@@ -243,6 +244,30 @@ TEST_F(TableViewTest, ColumnBordersAreDraggedWithinTheirLimitsAndUndone) {
   qttest::Settle();
   EXPECT_EQ(view->GetColumnWidth(0), titles + 20);
   EXPECT_EQ(view->GetCellRect({1, 1}).left, before.left + 20);
+  w->Close();
+}
+
+// A grid of text cells on its own (not a table's pane) sizes a column by its right separator too,
+// numbered as a column width like a table's column: Undo and Redo name it. (They named no
+// command.)
+TEST_F(TableViewTest, AGridsColumnDraggedByItsSeparatorIsUndoneAsAColumnWidth) {
+  TWindow* w = MakeWindow(NumberedTable(3, 3));
+  auto* grid = new TTableGridView();
+  grid->InsRowBefore(1, 2, 20);
+  grid->InsColBefore(1, 3, 60);
+  grid->SetFrame(VRect{10, 10, 50, 190}, false);
+  w->AddSubView(grid);  // over the table, so that it takes the mouse
+  w->UpdateNow();
+  const VRect cell = grid->GetCellRect({1, 2});
+  VPoint separator{(cell.top + cell.bottom) / 2, cell.right - 1};
+  grid->LocalToWindow(separator);
+  qttest::Drag(w, separator, VPoint{separator.v, separator.h - 20}, 4);
+  qttest::Settle();
+  EXPECT_EQ(grid->GetColWidth(2), 40);
+  ASSERT_NE(fApp->GetLastCommand(), nullptr);
+  EXPECT_EQ(fApp->GetLastCommand()->GetCommandNumber(), cColumnWidth);
+  fApp->UndoLastCommand();
+  EXPECT_EQ(grid->GetColWidth(2), 60);
   w->Close();
 }
 
