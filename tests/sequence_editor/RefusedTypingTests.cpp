@@ -228,6 +228,8 @@ class RefusedTyping : public SequenceWindowTest {
            (oneEvent ? " in one event" : " key by key") + (idleRefused ? ", idle while refused" : "");
     const bool pendingBeforeKeys = editor->IsConsensusPending();
     bool allRefused = true;
+    std::string idleRows, idleConsensus;
+    int32_t idleChanges = 0;
     {
       FailingWrites full(failAt, failCount);
       const std::vector<std::string> parts =
@@ -254,13 +256,11 @@ class RefusedTyping : public SequenceWindowTest {
         fStage.clear();
       }
       if (idleRefused) {
-        // The columns beyond the view catch up while the disk still refuses (read once it takes
-        // writes again: a change taken back may have old bytes still to write).
-        fIdleRows = RealRows(document);
-        fIdlePending = editor->IsConsensusPending();
-        fIdleConsensus = ConsensusRow(document);
-        fIdleChanges = document->GetChangeCount();
-        fIdleAlerts = fAlerts.size();
+        // The columns beyond the view catch up while the disk still refuses (the document is read
+        // again once it takes writes: a change taken back may have old bytes still to write).
+        idleRows = RealRows(document);
+        idleConsensus = ConsensusRow(document);
+        idleChanges = document->GetChangeCount();
         clock.Advance(SequenceEditorPendingDelay());
         fStage = "idle";
         TDispatcher::Get()->RunGuarded([] { Idle(); });
@@ -272,9 +272,9 @@ class RefusedTyping : public SequenceWindowTest {
       // A pause after keys that were all refused, with no rebuild waiting before them, has nothing
       // to finish: the document stays as it was, and reads as it did.
       if (allRefused && !pendingBeforeKeys) {
-        EXPECT_EQ(RealRows(document), fIdleRows) << log << ", then idle";
-        EXPECT_EQ(document->GetChangeCount(), fIdleChanges) << log << ", then idle";
-        EXPECT_EQ(ConsensusRow(document), fIdleConsensus) << log << ", then idle";
+        EXPECT_EQ(RealRows(document), idleRows) << log << ", then idle";
+        EXPECT_EQ(document->GetChangeCount(), idleChanges) << log << ", then idle";
+        EXPECT_EQ(ConsensusRow(document), idleConsensus) << log << ", then idle";
       }
     }
     // Once the disk takes writes again, the consensus kept is that of the rows.
@@ -317,10 +317,6 @@ class RefusedTyping : public SequenceWindowTest {
 
   TSequenceDocument* fDocument = nullptr;
   std::string fLog, fStage;
-  std::string fIdleRows, fIdleConsensus;
-  bool fIdlePending = false;
-  int32_t fIdleChanges = 0;
-  size_t fIdleAlerts = 0;
   std::vector<std::string> fAlerts;
   std::set<std::string> fOtherAlerts;
   int fRefused = 0;
