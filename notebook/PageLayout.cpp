@@ -255,6 +255,19 @@ int32_t CountSheetsDown(const PageLayout& l) {
   return std::max(1, (l.pageHeight - VerticalInsets(l) - 1) / ph + 1);
 }
 
+int32_t CountColumnsPerPage(const PageLayout& l) {
+  if (!l.columnsPerSheet) return l.columns;
+  // A sheet takes columns only when its text area ends within the page: the last sheet of a page
+  // between whole numbers of sheets wide stays blank, where its columns would run past the page's
+  // right edge. (An even sheet's text area starts after the binding, so it ends furthest right.)
+  const int32_t across = CountSheetsAcross(l);
+  const int32_t firstEnd = std::max(l.margins.left, l.insets.left) + GetTextAreaSize(l, true).h +
+                           (l.binding > 0 && l.style != kPosterStyle ? l.binding : 0);
+  int32_t sheets = 1;
+  while (sheets < across && firstEnd + sheets * PrintableWidth(l) <= l.pageWidth) ++sheets;
+  return l.columns * sheets;
+}
+
 VPoint GetTextAreaSize(const PageLayout& l, bool perSheet) {
   const int32_t height = l.pageHeight - std::max(MarginsV(l), VerticalInsets(l));
   const int32_t base = perSheet ? l.paperWidth - (l.style < kPosterStyle ? l.binding : 0) : l.pageWidth;
@@ -285,7 +298,7 @@ VPoint GetSheetOrigin(const PageLayout& l, int32_t n) {
 
 VPoint GetColumnOrigin(const PageLayout& l, int32_t n) {
   if (n == 0 || l.columns < 1) return VPoint{};
-  const int32_t perPage = l.columns * (l.columnsPerSheet ? CountSheetsAcross(l) : 1);
+  const int32_t perPage = CountColumnsPerPage(l);
   const int32_t p = (n - 1) / perPage;
   int32_t i = (n - 1) % perPage;
   const int32_t v = std::max(l.margins.top, l.insets.top) + p * (l.pageHeight + l.pageGap);
@@ -348,7 +361,7 @@ void StartSheetWalk(LayoutWalk& walk, const PageLayout& layout, bool forward) {
 void NextSheetOfWalk(LayoutWalk& walk) { StepWalk(walk); }
 
 void StartColumnWalk(LayoutWalk& walk, const PageLayout& layout, bool forward) {
-  const int32_t perPage = layout.columns * (layout.columnsPerSheet ? CountSheetsAcross(layout) : 1);
+  const int32_t perPage = CountColumnsPerPage(layout);
   StartColumnRangeWalk(walk, layout, 1, std::max(1, layout.pageCount) * perPage, forward);
 }
 

@@ -92,6 +92,9 @@ void UpdatePageCount(PageLayout& layout, int32_t contentHeight);
 int32_t GetPageNumberAt(const PageLayout& layout, int32_t v);
 int32_t CountSheetsAcross(const PageLayout& layout);
 int32_t CountSheetsDown(const PageLayout& layout);
+// The text columns of one layout page: the layout's columns, laid out on each sheet across that
+// holds them whole (columns per sheet), or across the page.
+int32_t CountColumnsPerPage(const PageLayout& layout);
 // (height, width) of the text area, per printed sheet or per layout page.
 VPoint GetTextAreaSize(const PageLayout& layout, bool perSheet);
 VPoint GetColumnSize(const PageLayout& layout);

@@ -643,7 +643,7 @@ VRect TParentView::GetPageRect(int16_t page, bool scaled) const {
 std::vector<LongRect> TParentView::MakePageArea() const {
   std::vector<LongRect> columns;
   if (!IsPageLayoutSound(fLayout)) return TProseView::MakePageArea();
-  const int32_t c = fLayout.columns * (fLayout.columnsPerSheet ? CountSheetsAcross(fLayout) : 1);
+  const int32_t c = CountColumnsPerPage(fLayout);
   LayoutWalk walk;
   for (StartColumnRangeWalk(walk, fLayout, 1, c, true); walk.current != 0; NextColumnOfWalk(walk)) {
     VRect r = GetWalkColumnRect(walk);

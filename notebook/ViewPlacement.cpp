@@ -34,7 +34,7 @@ VRect ColumnRect(const PageLayout& layout, int32_t n) {
 }
 
 int32_t ColumnsPerPage(const PageLayout& layout) {
-  return layout.columns * (layout.columnsPerSheet ? CountSheetsAcross(layout) : 1);
+  return CountColumnsPerPage(layout);
 }
 
 // The numbers of the text columns on the page at the point and its neighbours, also on pages the

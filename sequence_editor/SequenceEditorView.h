@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "app/StoreChange.h"
 #include "sequence_editor/ConsensusColumns.h"
 #include "sequence_editor/EditorLayout.h"
 #include "sequence_editor/SequenceEditorInterface.h"
@@ -506,6 +507,29 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   // The letters counted in each column, the row typed in left out (see ConsensusColumns.h).
   CConsensusColumns fColumns;
   static_assert(kAgreementChunk == CConsensusColumns::kChunk);
+  // The rebuild's own state at the start of a change of the document's storage, put back when the
+  // change is taken back: the store then holds the computed rows as they were, and a rebuild the
+  // refused edit began (its columns beyond the view waiting for a pause, its agreement) would
+  // otherwise finish later as a change of the document that nothing made.
+  class CConsensusChangeNote : public MStoreChangeParticipant {
+   public:
+    explicit CConsensusChangeNote(TSequenceEditorView& editor) : fEditor(editor) {}
+    ~CConsensusChangeNote() override;
+    // Notes the rebuild's state and joins the change the host is making, once per change.
+    void Join(MSequenceHost& host);
+    void StoreChangeCommitting() override {}
+    void StoreChangeRolledBack() noexcept override;
+    void StoreChangeEnded() noexcept override { fHost = nullptr; }
+
+   private:
+    TSequenceEditorView& fEditor;
+    MSequenceHost* fHost = nullptr;
+    int32_t fFrom = -1, fEnd = 0;
+    bool fRedraw = false, fRowsDiffer = false;
+    int32_t fRowChanges = 0, fAgreement = -1;
+    std::vector<int64_t> fChunkAgreement;
+  };
+  CConsensusChangeNote fConsensusNote{*this};
   uint8_t fGapFactor = 1;
   int32_t fDropIndex = 0;
   VRect fDropBar;  // the insertion bar on screen (empty when none)

@@ -295,6 +295,79 @@ TEST_F(NotebookDocument, AKeyTheDiskRefusesIsTakenBackOrAChange) {
   }
 }
 
+// A text box made with the tool by a click or a drag, then typed in, in a notebook never saved or
+// saved (a Save As refused after, so that the edits write into the file), the disk refusing from each of its first writes on or at that write alone: every step
+// the alert calls refused (the box made, a key) leaves the notebook as it was before that step
+// (its text, its figures, each text box's text) and its change count too; once the disk takes
+// writes again, what the notebook holds is what it shows.
+TEST_F(NotebookDocument, ATextBoxMadeAndTypedInWhileTheDiskRefusesIsWholeOrAsItWas) {
+  const std::string notMade = "The change could not be made, so the document is as it was before it.";
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert.message);
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  const auto holds = [](TNotebookDocument* d) {
+    std::string out = ViewOf(d)->GetText(0, ViewOf(d)->GetTextLength()) + "|" + std::to_string(ViewOf(d)->GetChildren().size());
+    for (TChildView* child : ViewOf(d)->GetChildren())
+      if (auto* box = dynamic_cast<TSidebarView*>(child)) out += "|box " + box->GetPane()->GetText(0, box->GetPane()->GetTextLength());
+    return out;
+  };
+  int refused = 0;
+  for (const bool saved : {false, true})
+    for (const bool drag : {false, true})
+      for (const bool alone : {false, true})
+        for (int64_t failAt = 1; failAt <= 10; ++failAt) {
+          SCOPED_TRACE(std::string(saved ? "saved" : "never saved") + (drag ? ", drawn" : ", clicked") +
+                       ", refused at write " + std::to_string(failAt) + (alone ? " alone" : " on"));
+          TNotebookDocument* document = NewNotebook();
+          TWindow* window = WindowOf(document);
+          window->Select();
+          qttest::Type(window, "Notes");
+          qttest::Settle();
+          if (saved) {
+            SaveAs(document, fDir.Path() / ("box " + std::to_string(failAt) + ".nbk"));
+            // A refused Save As leaves its file to write back at the next change: the edits write.
+            FailingWrites full(2);
+            EXPECT_NE(FailureOf([&] { SaveAs(document, fDir.Path() / ("box " + std::to_string(failAt) + ".nbk")); }).first, 0);
+          }
+          alerts.clear();
+          {
+            FailingWrites full(failAt, alone ? 1 : INT64_MAX);
+            std::vector<std::function<void()>> steps;
+            steps.push_back([&] {
+              ViewOf(document)->HandleMenuCommand(MenuItemCommand(kToolsMenu, 2));  // the text box
+              if (drag) qttest::Drag(window, InWindow(ViewOf(document), VPoint{300, 60}), InWindow(ViewOf(document), VPoint{360, 260}), 6);
+              else qttest::Click(window, InWindow(ViewOf(document), VPoint{300, 60}));
+            });
+            for (const char* key : {"G", "e", "l"}) steps.push_back([&window, key] { qttest::Type(window, key); });
+            for (const auto& step : steps) {
+              const std::string before = holds(document);
+              const int32_t changes = document->GetChangeCount();
+              const size_t shown = alerts.size();
+              step();
+              qttest::Settle();
+              if (alerts.size() > shown && alerts[shown].starts_with(notMade)) {
+                ++refused;
+                EXPECT_EQ(holds(document), before) << ::testing::PrintToString(alerts);
+                EXPECT_EQ(document->GetChangeCount(), changes);
+              }
+            }
+          }
+          if (saved && !document->IsChanged()) {
+            const std::filesystem::path copy = fDir.Path() / "read again.nbk";
+            std::filesystem::copy_file(fDir.Path() / ("box " + std::to_string(failAt) + ".nbk"), copy,
+                                       std::filesystem::copy_options::overwrite_existing);
+            TNotebookDocument* read = OpenNotebook(copy);
+            EXPECT_EQ(holds(read), holds(document));
+            Close(read);
+          }
+          Close(document);
+        }
+  EXPECT_GT(refused, 0);
+}
+
 // Keys typed into a table figure's cell within one event make a typing command each, the later ones
 // waiting for the first: when the disk refuses the first, all of them leave the cell's field, which
 // shows what it held before, and the alert says the notebook is as it was. (The field kept the keys

@@ -81,6 +81,65 @@ TEST(PageLayoutGeometry, TheBindingShiftsTheColumnsOfEvenSheetsAndNoColumnsOfASh
   EXPECT_EQ(GetTextAreaSize(l, true).h, 612 - 36);
 }
 
+// Columns laid out on each sheet of a page between whole numbers of sheets wide: the sheets whose
+// text area would run past the page's right edge take none, so that every column of every page
+// lies within the page, one beside the other; a page of whole sheets (a double or a poster
+// layout) keeps the columns of each. (The second sheet of a page one and a half sheets wide took
+// columns a whole sheet wide, running past the page.)
+TEST(PageLayoutGeometry, NoColumnLaidOutOnEachSheetRunsPastThePagesEdge) {
+  struct Case {
+    const char* name;
+    int32_t style;
+    int32_t pageWidth;  // in points, the printable width of a sheet being 576
+    int32_t columns;
+    int32_t binding;
+    int32_t columnsPerPage;
+  };
+  const Case cases[] = {
+      {"one sheet", kSinglePageStyle, 612, 2, 0, 2},
+      {"one sheet and a point", kSinglePageStyle, 613, 2, 0, 2},
+      {"one and a half sheets", kSinglePageStyle, 36 + 864, 1, 0, 1},
+      {"one and a half sheets, two columns a sheet", kSinglePageStyle, 36 + 864, 2, 0, 2},
+      {"one and a half sheets, a binding", kSinglePageStyle, 36 + 864, 2, 36, 2},
+      {"two sheets less a point", kSinglePageStyle, 36 + 1152 - 1, 2, 0, 4},
+      {"two sheets", kDoublePageStyle, 36 + 1152, 2, 0, 4},
+      {"two sheets, a binding", kDoublePageStyle, 36 + 1152, 2, 36, 4},
+      {"two and a half sheets", kSinglePageStyle, 36 + 1440, 1, 0, 2},
+      {"a poster", kPosterStyle, 36 + 1152, 3, 0, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageLayout l = Letter();
+    l.style = c.style;
+    l.insets = VRect{18, 18, -18, -18};
+    l.margins = VRect{36, 36, -36, -36};
+    l.pageWidth = c.pageWidth;
+    l.columns = c.columns;
+    l.columnSpacing = 18;
+    l.binding = c.binding;
+    l.pageCount = 2;
+    ASSERT_TRUE(IsPageLayoutSound(l));
+    EXPECT_EQ(CountColumnsPerPage(l), c.columnsPerPage);
+    LayoutWalk walk;
+    StartColumnWalk(walk, l, true);
+    EXPECT_EQ(walk.last, 2 * c.columnsPerPage);
+    VRect before;
+    for (FirstColumnOfWalk(walk); walk.current != 0; NextColumnOfWalk(walk)) {
+      const VRect column = GetWalkColumnRect(walk);
+      SCOPED_TRACE("column " + std::to_string(walk.current));
+      EXPECT_GE(column.left, 0);
+      EXPECT_LE(column.right, l.pageWidth);
+      EXPECT_GT(column.right, column.left);
+      // Columns of a page follow one another, each after the one before.
+      if ((walk.current - 1) % c.columnsPerPage != 0) {
+        EXPECT_EQ(column.top, before.top);
+        EXPECT_GE(column.left, before.right);
+      }
+      before = column;
+    }
+  }
+}
+
 TEST(PageLayoutGeometry, WalksStepForwardAndBackwardOverTheirItems) {
   PageLayout l = Letter();
   l.pageCount = 3;
