@@ -87,8 +87,8 @@ bool TCodonCellsView::DoMouseCommand(const VPoint& where, TToolboxEvent* event, 
 // ---- TCodonTracker ------------------------------------------------------------------------------
 
 TCodonTracker::TCodonTracker(TCodonCellsView* pane, const GridCell& cell, const VPoint& where)
-    : TTracker(cTableTracker, pane->GetTableView(), true, true,
-               pane->GetTableView() != nullptr ? pane->GetTableView()->GetDocument() : nullptr, pane,
+    : TTracker(cell.column == pane->GetStopColumn() ? cStopCodonMark : cStartCodonMark, pane->GetTableView(), true,
+               true, pane->GetTableView() != nullptr ? pane->GetTableView()->GetDocument() : nullptr, pane,
                pane->GetScroller(), where),
       fPane(pane),
       fStartColumn(pane->GetStartColumn()),

@@ -6,13 +6,20 @@
 // TCodonCellsView is the cells pane of the codon windows; TMapCells (codon maps: start column 2,
 // stop column 3) and TFreqCells (codon frequencies: start 4, stop 5, amino-acid totals in 3) are
 // its two configured kinds. The marker columns are never selected or entered, and are 40 pixels
-// wide. A click is an undoable TCodonTracker.
+// wide. A click is an undoable TCodonTracker, which Undo and Redo name by the column clicked:
+// a start codon mark (cStartCodonMark) or a stop codon mark (cStopCodonMark).
 #pragma once
 
 #include <cstdint>
 
 #include "platform/framework/Tracker.h"
 #include "tables/TablePanes.h"
+
+// The numbers of a click in the start and the stop column (named in the menu of command names).
+enum : CommandNumber {
+  cStartCodonMark = 356,
+  cStopCodonMark = 357,
+};
 
 class TCodonCellsView : public TTableCellsView {
  public:

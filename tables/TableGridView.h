@@ -66,7 +66,6 @@ constexpr int16_t kColumnResizeCursor = 1002;
 constexpr int16_t kMarkerCellCursor = 1003;
 // The pattern of the column trackers' feedback.
 constexpr ResID kColumnFeedbackPattern = 10101;
-constexpr CommandNumber cTableTracker = 121;
 
 class TTableGridView : public TTextGridView {
  public:

@@ -2,9 +2,11 @@
 
 #include "app/VersionStamp.h"
 #include "platform/core/Streams.h"
+#include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Window.h"
 #include "ui/DocumentView.h"
+#include "ui/FormatManager.h"
 
 namespace {
 
@@ -15,10 +17,21 @@ TEventHandler* ContextOf(TDocumentView* view) {
   return view->GetWindow();
 }
 
+// The number Undo and Redo name a format command by. The patterns of the Fill menu and the line
+// styles and widths of the Lines menu have no number of their own and no text to show (the menus
+// draw them): such a command is named by its menu ("Undo Fill", "Undo Lines").
+CommandNumber NamingNumber(CommandNumber command) {
+  int16_t menu = 0, item = 0;
+  if (!IsMenuItemCommand(command, menu, item)) return command;
+  if (menu == kFillMenu) return cFillMenu;
+  if (menu == kLinesMenu) return cLinesMenu;
+  return command;
+}
+
 }  // namespace
 
 TViewFormatCommandBase::TViewFormatCommandBase(CommandNumber number, TDocumentView* view)
-    : TCommand(number, ContextOf(view), true, true, ContextOf(view)),
+    : TCommand(NamingNumber(number), ContextOf(view), true, true, ContextOf(view)),
       fView(view),
       fSavedSelection(NewHandle(0)),
       fSavedFormatData(NewHandle(0)),

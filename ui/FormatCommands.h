@@ -6,6 +6,9 @@
 // again and applies the new format or sheet. The saved data never change, so undo and redo
 // alternate between the same two states.
 //
+// Undo and Redo name a command by its number, the menu item chosen; a fill pattern or a line of
+// the Fill and Lines menus, which have no text of their own, by their menu ("Undo Fill").
+//
 // A command depends on its view: when the view is destroyed (change 28) the command forgets it,
 // and Perform, Undo and Redo then do nothing.
 #pragma once

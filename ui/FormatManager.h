@@ -53,7 +53,7 @@ enum : CommandNumber {
   cCornerRounding = 9220,
   cFontMenu = 9300,
   cShowFontPanel = 9301,
-  cFontPanelChoice = 9302,
+  cFontPanelChoice = 9302,  // no menu item: the menu of command names calls it "Font"
   cStyleMenu = 9400,
   cFirstStyleBit = 9401,
   cSuperscript = 9413,

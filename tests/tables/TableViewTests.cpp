@@ -12,6 +12,7 @@
 #include "app/Preferences.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
 #include "platform/files/File.h"
 #include "platform/files/FileStream.h"
@@ -20,6 +21,7 @@
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dialogs.h"
 #include "platform/framework/FileDialogs.h"
+#include "platform/framework/Menus.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/gfx/PixelBuffer.h"
 #include "platform/gfx/Ports.h"
@@ -565,6 +567,36 @@ TEST_F(TableViewTest, StartAndStopMarksAreClickedAndUndone) {
   view->SelectAll(false);
   EXPECT_FALSE(view->GetCellsPane()->GetSelection().Contains(1, 4));
   EXPECT_TRUE(view->GetCellsPane()->GetSelection().Contains(1, 2));
+  w->Close();
+}
+
+// A click in a marker column is named for Undo and Redo by the column: a start or a stop codon
+// mark. (Both read a bare "Undo" and "Redo".)
+TEST_F(TableViewTest, StartAndStopMarkClicksAreNamedForUndoAndRedo) {
+  fApp->SetUpMenuBar();
+  const ScopeGuard menus([] { ClearMenuBar(); });
+  ASSERT_NE(GetMenuBarMenus().size(), 0u);
+  auto* table = new TCodonFrequencyTable;
+  TWindow* w = MakeWindow(table, kCodonFrequencyWindowView);
+  TTableDataView* view = View(w);
+  const int32_t atg = CodonToIndex("ATG") + 1;
+  struct Case {
+    int32_t column;
+    int16_t marked;
+    const char* name;
+  };
+  for (const Case& c : {Case{4, kStartCodon, "Start Codon"}, Case{5, kStopCodon, "Stop Codon"}}) {
+    SCOPED_TRACE(c.name);
+    qttest::Click(w, CellPoint(view, {atg, c.column}));
+    qttest::Settle();
+    EXPECT_EQ(table->GetCodonClass(atg), c.marked);
+    fApp->SetUpMenus();
+    EXPECT_EQ(GetMenuCommandText(cUndo), std::string("Undo ") + c.name);
+    fApp->UndoLastCommand();
+    EXPECT_EQ(table->GetCodonClass(atg), kPlainCodon);
+    fApp->SetUpMenus();
+    EXPECT_EQ(GetMenuCommandText(cRedo), std::string("Redo ") + c.name);
+  }
   w->Close();
 }
 

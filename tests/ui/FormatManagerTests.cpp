@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "app/DataFolderRegistry.h"
 #include "app/Preferences.h"
 #include "platform/core/TextUtils.h"
+#include "platform/framework/Application.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Menus.h"
 #include "platform/resources/Alerts.h"
@@ -188,6 +190,42 @@ TEST_F(FormatMenus, AChosenSizeIsOneUndoableCommand) {
   EXPECT_EQ(view.fSize, 12);
   command.DoRedo();
   EXPECT_EQ(view.fSize, 18);
+}
+
+// A format chosen where no menu item has text of its own names its menu for Undo and Redo: a
+// fill pattern, a line style or width, and a choice in the font panel. (Undo read "Undo *",
+// "Undo %1", "Undo #4" and a bare "Undo".)
+TEST_F(FormatMenus, FormatsWithoutTextOfTheirOwnAreNamedForUndoAndRedo) {
+  TApplication app;
+  app.SetUpMenuBar();
+  ASSERT_NE(GetMenuBarMenus().size(), 0u);
+  struct Case {
+    std::function<CommandNumber()> choose;  // readies the choice and answers its command
+    const char* name;
+  };
+  const Case cases[] = {
+      {[] { return MenuItemCommand(kFillMenu, 3); }, "Fill"},
+      {[] { return MenuItemCommand(kLinesMenu, 5); }, "Lines"},
+      {[] { return MenuItemCommand(kLinesMenu, 12); }, "Lines"},
+      {[this] {
+         Manager().HandleFontPanelEvent(0, 0, 24);
+         return cFontPanelChoice;
+       },
+       "Font"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSizedView view;
+    view.EnableMenuCommands();
+    ASSERT_TRUE(view.HandleMenuCommand(c.choose()));
+    ASSERT_NE(app.GetLastCommand(), nullptr);
+    app.SetUpMenus();
+    EXPECT_EQ(GetMenuCommandText(cUndo), std::string("Undo ") + c.name);
+    app.UndoLastCommand();
+    app.SetUpMenus();
+    EXPECT_EQ(GetMenuCommandText(cRedo), std::string("Redo ") + c.name);
+    app.CommitLastCommand();
+  }
 }
 
 TEST_F(FormatMenus, LineWalkersReadTheMarkedItems) {
