@@ -649,8 +649,8 @@ std::unique_ptr<CStream_AC> TSequence::CopyTextToBlockStream(TextCopy copy) {
         ambiguous = 0;  // counted again as the pieces are written below
       }
       // The stream holds the text's base: only what the edits changed is moved and written.
-      if (copy == TextCopy::kChangedPieces && fTextChanges.IsKnown() && id == fTextBaseStreamID && fTextChanges.GetLength() == length &&
-          blocks->GetSize() == fTextChanges.GetBaseLength()) {
+      if (copy == TextCopy::kChangedPieces && fTextChanges.IsKnown() && id == fTextBaseStreamID &&
+          fTextChanges.GetLength() == length && blocks->GetSize() == fTextChanges.GetBaseLength()) {
         ambiguous = WriteTextChangesTo(*blocks);
         fDocument->SettleChange();
         return;
