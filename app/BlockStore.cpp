@@ -987,19 +987,31 @@ void CBlockStore::CheckStreamsOfFile(BlocksTree& tree, CRandomAccessStream_AC& s
   ReadStreamHeaders(saved, headers, first);
   CStreamShapes shapes;
   size_t next = first;
+  // The bytes each header and data block takes in the file. A save writes every block once, of
+  // its stream's block size: blocks that share bytes are damage (a header whose block size is
+  // larger than its stream's blocks, or a tree entry pointing into another block), and a stream
+  // would read another block's bytes as its own.
+  std::vector<std::pair<int64_t, int64_t>> taken;
   tree.TraverseFrom(MakeBlockKey(kMainStreamID, 0), [&](BlockKey key, const BlockLocation& at) {
     const uint16_t id = StreamIDOfKey(key);
     if (BlockOfKey(key) == 0) {
       const SavedHeader& header = headers[next++];
       shapes.Header(id, int32_t(GetBig32(header.bytes)), GetBig16(header.bytes + 4));
-    } else if (shapes.DataBlock(id, BlockOfKey(key)) &&
-               int64_t(at.offset) + shapes.BlockSize() > dataEnd) {
-      FailDamagedDocument("block " + std::to_string(BlockOfKey(key)) + " of " + StreamText(id) +
-                          " lies outside the file");
+      taken.emplace_back(at.offset, int64_t(at.offset) + kStreamHeaderSize);
+    } else if (shapes.DataBlock(id, BlockOfKey(key))) {
+      if (int64_t(at.offset) + shapes.BlockSize() > dataEnd)
+        FailDamagedDocument("block " + std::to_string(BlockOfKey(key)) + " of " + StreamText(id) +
+                            " lies outside the file");
+      taken.emplace_back(at.offset, int64_t(at.offset) + std::max(shapes.BlockSize(), 1));
     }
     return true;
   });
   shapes.Finish();
+  // Saved files list their blocks in the order they lie: sorting is rarely needed.
+  if (!std::is_sorted(taken.begin(), taken.end())) std::sort(taken.begin(), taken.end());
+  for (size_t i = 1; i < taken.size(); ++i)
+    if (taken[i].first < taken[i - 1].second)
+      FailDamagedDocument("two blocks share the bytes at " + std::to_string(taken[i].first) + " of the file");
 }
 
 void CBlockStore::ReadFile(std::unique_ptr<CRandomAccessStream_AC> saved, int32_t fileVersion,
@@ -1215,8 +1227,7 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
   // nor is a saved file that another program wrote into, unless the streams that are not whole in
   // it are left out: what the save reads of that file is then what the document had there.
   CheckUsable();
-  if (leftOut.empty()) CheckSavedFileUnchanged();
-  else Require(fReadingWholeStreams);
+  if (!fReadingWholeStreams) CheckSavedFileUnchanged();
   FlushStreams();
   target.WriteShort(int16_t(uint16_t(fNextID)));
   const int64_t offsetsAt = target.GetPosition();
@@ -1245,7 +1256,7 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
       const BlockLocation placed{1, 0, writer.Position()};
       if (BlockOfKey(key) == 0) {
         uint8_t header[kStreamHeaderSize];
-        if (!leftOut.empty()) ReadStreamHeaderBytes(at, header);
+        if (fReadingWholeStreams) ReadStreamHeaderBytes(at, header);
         else ReadBlockBytes(at, header, kStreamHeaderSize);
         length = int32_t(GetBig32(header));
         shapes.Header(id, length, GetBig16(header + 4));
@@ -1272,7 +1283,7 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
     writer.Finish();
     // The blocks copied were the document's only if nobody wrote into the file meanwhile (into
     // the streams copied, when those that are not whole were left out).
-    if (leftOut.empty()) {
+    if (!fReadingWholeStreams) {
       CheckSavedFileUnchanged();
     } else {
       const std::set<uint16_t> lost = StreamsNotWhole();

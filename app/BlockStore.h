@@ -194,9 +194,10 @@ class CBlockStore {
   // A stream whose header does not fit its blocks (the document's file was changed by another
   // program since it was read) refuses the save as damaged; a saved file written into by another
   // program refuses it as changed (SavedFileChanged).
-  // The streams of leftOut (those StreamsNotWhole gave, or more) are not written: the save copies
-  // the rest from a saved file another program changed or cut short (ReadWholeStreamsOnly set),
-  // and is refused as changed when a stream it copied is found not whole at its end.
+  // While ReadWholeStreamsOnly is set, the save copies from a saved file another program changed
+  // or cut short every stream but those of leftOut (those StreamsNotWhole gave, or more; none when
+  // the streams not whole were written afresh from memory), and is refused as changed when a
+  // stream it copied is found not whole at its end.
   PendingSave WriteFile(CRandomAccessStream_AC& target,
                         std::unique_ptr<CRandomAccessStream_AC> nodeFile,
                         const std::set<uint16_t>& leftOut = {});
@@ -296,6 +297,7 @@ class CBlockStore {
   // not whole fails as ever), instead of every read of that file failing; a save that leaves
   // streams out (WriteFile) copies the rest and checks them when it ends.
   void ReadWholeStreamsOnly(bool only) { fReadingWholeStreams = only; }
+  bool IsReadingWholeStreamsOnly() const { return fReadingWholeStreams; }
   // Reads the 8-byte header of a stream at location. One in the saved file is the one the store
   // read or wrote there, kept in memory: a stream opened again (after a change taken back, say)
   // keeps its shape when another program has changed or cut short the file since.

@@ -61,7 +61,9 @@ BlockStreamRep::BlockStreamRep(CBlockStore& store, uint16_t id, int32_t blockSiz
   // While a change taken back still has old bytes to write back, the stream is opened from its
   // header alone (a sequence taking its state back opens its stream then) and reads its first
   // block when it is first used.
-  if (exists && store.IsTakingBackChange()) return;
+  // While a save reads only the streams that are whole, a stream is opened the same way: one that
+  // is then written whole from memory (BlockStreamRep::Overwrite) reads none of its blocks.
+  if (exists && (store.IsTakingBackChange() || store.IsReadingWholeStreamsOnly())) return;
   try {
     SetPosition(0);
   } catch (...) {
@@ -506,6 +508,39 @@ void BlockStreamRep::MoveBlocks(int64_t start, int64_t end, int64_t shift) {
   if (note != nullptr) store.MoveWritten(note->offsets);
 }
 
+void BlockStreamRep::Overwrite(CStream_AC& source, int64_t length) {
+  Store();
+  if (length < 0) ThrowCException(paramErr);
+  if (length > INT32_MAX || BlocksNeeded(length, fBlockSize) > kMaxDataBlocks)
+    FailStorageLimit(kMsgStreamTooLong, StreamText(fID));
+  const int32_t needed = int32_t(BlocksNeeded(length, fBlockSize));
+  Changing([&] {
+    fStore->NoteStreamLength(fID, fLength);
+    FlushBlock();
+    // Nothing of the block in memory is kept: each block is filled afresh below.
+    fCurrentBlock = 0;
+    fPosition = -1;
+    fPendingPosition = 0;
+    for (int32_t block = fBlockCount; block > needed; --block) FreeBlock(block);
+    fBlockCount = std::min(fBlockCount, needed);
+    if (fBlockCount < needed) AppendBlocks(needed - fBlockCount);
+    fLength = int32_t(length);
+    fHeaderChanged = true;
+    NoteUnflushed();
+    for (int32_t block = 1; block <= needed; ++block) {
+      const int64_t n = std::min<int64_t>(fBlockSize, length - int64_t(fBlockSize) * (block - 1));
+      std::fill(fBlock.begin(), fBlock.end(), 0);
+      if (n > 0) source.ReadBytes(fBlock.data(), n);
+      fCurrentBlock = block;
+      fBlockChanged = true;
+      fChangedFrom = 0;
+      fChangedTo = fBlockSize;
+      FlushBlock();
+    }
+    fCurrentBlock = 0;
+  });
+}
+
 void BlockStreamRep::Flush() {
   if (fStore == nullptr || fID == 0) return;
   if (!fBlockChanged && !fHeaderChanged) return;
@@ -544,6 +579,10 @@ uint16_t GetBlockStreamID(const TBlockStream& stream) { return stream.Rep().GetI
 int32_t GetBlockStreamBlockSize(const TBlockStream& stream) { return stream.Rep().GetBlockSize(); }
 
 void DeleteBlockStream(TBlockStream& stream) { stream.Rep().DeleteStream(); }
+
+void OverwriteBlockStream(TBlockStream& stream, CStream_AC& source, int64_t length) {
+  stream.Rep().Overwrite(source, length);
+}
 
 void MoveBlockStreamBytes(TBlockStream& stream, int64_t start, int64_t end, int64_t shift) {
   stream.Rep().MoveBytes(start, end, shift);

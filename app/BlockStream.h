@@ -45,6 +45,11 @@ class BlockStreamRep : public CRandomAccessStreamRep_AC {
   // 1 MB at a time, each read once and written once; in a change, the move is noted in the
   // store's journal so that it can be taken back. The position is kept.
   void MoveBytes(int64_t start, int64_t end, int64_t shift);
+  // Makes the stream length bytes long, every data block written from the source's bytes from its
+  // position on, and reads none of the stream's own blocks: those that lie in the saved file take
+  // fresh space, so that what another program did to that file is no longer the stream's. The
+  // stream is positioned at 0 when next used.
+  void Overwrite(CStream_AC& source, int64_t length);
   // The store forgets this stream (it was reread or destroyed): further use is a broken contract.
   void Detach() { fStore = nullptr; }
   // The store went back to where a failed change began: the stream drops its block, reads its
@@ -123,6 +128,8 @@ int32_t GetBlockStreamBlockSize(const TBlockStream& stream);
 // (destroying it writes nothing). The id may be handed out again once the change that deleted the
 // stream is kept (CBlockStore::TakeNextStreamID).
 void DeleteBlockStream(TBlockStream& stream);
+// Writes the stream whole from length bytes of the source (BlockStreamRep::Overwrite).
+void OverwriteBlockStream(TBlockStream& stream, CStream_AC& source, int64_t length);
 // Moves the stream's bytes [start, end) to start + shift in place (BlockStreamRep::MoveBytes).
 void MoveBlockStreamBytes(TBlockStream& stream, int64_t start, int64_t end, int64_t shift);
 // A new stream of the target store with the next id, the source's block size and a copy of its

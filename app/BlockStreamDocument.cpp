@@ -243,17 +243,21 @@ bool TBlockStreamDocument::SaveWhatIsWhole(const FSSpec& target, bool makingCopy
   } catch (...) {
     return false;  // what cannot be looked at is told as the ordinary save meets it
   }
-  if (lost.empty()) return false;
-  const std::optional<std::vector<std::string>> parts = PartsUsingStreams(lost);
-  if (!parts) return false;
+  if (lost.empty() || !PartsUsingStreams({})) return false;
   const Str255 former = GetTitle();
+  std::optional<std::vector<std::string>> parts;
   {
-    fStreamsLeftOut = lost;
     fStore->ReadWholeStreamsOnly(true);
     ScopeGuard clear([this] {
       fStreamsLeftOut.clear();
       fStore->ReadWholeStreamsOnly(false);
     });
+    // What the document holds in memory (residues typed into a row) is whole whatever the file
+    // holds now: it is written, and only what is left is looked at again.
+    StoreWholeWhatMemoryHolds(lost);
+    lost = fStore->StreamsNotWhole();
+    parts = PartsUsingStreams(lost);
+    fStreamsLeftOut = lost;
     // Written as a copy: the store goes on from the file it has until the document is read back.
     TFileBasedDocument::SaveACopy(target);
   }

@@ -142,6 +142,13 @@ bool CBlockDocumentSequenceHost::MoveBlockStreamBytes(CStream_AC& stream, int32_
   return true;
 }
 
+bool CBlockDocumentSequenceHost::OverwriteBlockStream(CStream_AC& stream, CStream_AC& source, int64_t length) {
+  auto* blocks = dynamic_cast<TBlockStream*>(&stream);
+  if (blocks == nullptr) return false;
+  ::OverwriteBlockStream(*blocks, source, length);
+  return true;
+}
+
 // While the document is being destroyed its store may be gone already (sequences of views that
 // go after it free their streams then): changes then just run, as they did before changes were
 // made whole.

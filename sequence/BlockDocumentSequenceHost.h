@@ -46,6 +46,7 @@ class CBlockDocumentSequenceHost : public MSequenceHost {
   void FlushBlockStream(CStream_AC& stream) override;
   CStream_AC* MakeRoomInBlockStream(CStream_AC& stream, int16_t& id, int64_t length) override;
   bool MoveBlockStreamBytes(CStream_AC& stream, int32_t start, int32_t end, int32_t shift) override;
+  bool OverwriteBlockStream(CStream_AC& stream, CStream_AC& source, int64_t length) override;
   // Changes of the document's store.
   void RunChange(const std::function<void()>& change) override;
   bool IsChanging() const override;

@@ -618,7 +618,7 @@ int32_t TSequence::GetLength(int16_t flags) const {
 // stream: the text is read once, not a window at a time.
 constexpr int32_t kTextCopyPieceSize = 1 << 16;
 
-std::unique_ptr<CStream_AC> TSequence::CopyTextToBlockStream() {
+std::unique_ptr<CStream_AC> TSequence::CopyTextToBlockStream(TextCopy copy) {
   Require(fDocument != nullptr && fTextEditView != nullptr);
   int16_t id = fResidueStreamID;
   std::unique_ptr<CStream_AC> blocks;
@@ -633,9 +633,24 @@ std::unique_ptr<CStream_AC> TSequence::CopyTextToBlockStream() {
       blocks.reset(fDocument->NewBlockStream(id, kSequenceBlockKind));
       FlushCache();  // nothing of the window is held back: the text's stream is written through
       length = GetStoredLength();
+      if (copy == TextCopy::kEveryBlock) {
+        std::vector<uint8_t> piece(size_t(std::min(length, kTextCopyPieceSize)));
+        for (int32_t a = 0; a < length; a += kTextCopyPieceSize) {
+          const int32_t n = std::min(kTextCopyPieceSize, length - a);
+          fResidueStream->SetPosition(a);
+          fResidueStream->ReadBytes(piece.data(), n);
+          ambiguous += CountAmbiguous(piece.data(), n);
+        }
+        fResidueStream->SetPosition(0);
+        if (fDocument->OverwriteBlockStream(*blocks, *fResidueStream, length)) {
+          fDocument->SettleChange();
+          return;
+        }
+        ambiguous = 0;  // counted again as the pieces are written below
+      }
       // The stream holds the text's base: only what the edits changed is moved and written.
-      if (fTextChanges.IsKnown() && id == fTextBaseStreamID && fTextChanges.GetLength() == length &&
-          blocks->GetSize() == fTextChanges.GetBaseLength()) {
+      if (copy == TextCopy::kChangedPieces && fTextChanges.IsKnown() && id == fTextBaseStreamID &&
+          fTextChanges.GetLength() == length && blocks->GetSize() == fTextChanges.GetBaseLength()) {
         ambiguous = WriteTextChangesTo(*blocks);
         fDocument->SettleChange();
         return;
@@ -643,7 +658,7 @@ std::unique_ptr<CStream_AC> TSequence::CopyTextToBlockStream() {
       // What the stream holds from before the text took the residues, or from the last time they
       // were stored: a piece it holds already is left as it is (after a few keystrokes, most of a
       // long sequence is), so that its blocks are neither written nor copied into the working file.
-      const int64_t held = std::min<int64_t>(blocks->GetSize(), length);
+      const int64_t held = copy == TextCopy::kEveryBlock ? 0 : std::min<int64_t>(blocks->GetSize(), length);
       blocks->SetSize(length);
       std::vector<uint8_t> piece(size_t(std::min(length, kTextCopyPieceSize)));
       std::vector<uint8_t> stored(piece.size());
@@ -787,6 +802,10 @@ int32_t TSequence::WriteTextChangesTo(CStream_AC& blocks) {
 
 void TSequence::StoreTextEditResidues() {
   if (fTextEditView != nullptr) CopyTextToBlockStream();
+}
+
+void TSequence::StoreTextEditResiduesWhole() {
+  if (fTextEditView != nullptr) CopyTextToBlockStream(TextCopy::kEveryBlock);
 }
 
 void TSequence::SetTextEditView(MSequenceTextView* view) {

@@ -175,6 +175,10 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC, 
   // written so without closing and reopening the view (which copies the residues out of the text
   // and back in and lays the text out again). Nothing without a text view.
   void StoreTextEditResidues();
+  // The same with every block of the stream written from the text and none of its blocks read:
+  // for a save that cannot take the document's file as it was (another program changed it or cut
+  // it short), the residues the text holds then lie wholly in what the document itself wrote.
+  void StoreTextEditResiduesWhole();
   // The text-edit view's text changed by its own editing (typing, a paste, a drop) at the offset:
   // characters inserted (distance > 0) or -distance removed there. The cache window goes and the
   // position table notes the shift, to bring itself up to date over the changed part only.
@@ -275,8 +279,9 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC, 
 
  private:
   // The text-edit view's residues and styles copied into the sequence's block stream, which is
-  // answered, open.
-  std::unique_ptr<CStream_AC> CopyTextToBlockStream();
+  // answered, open: only the pieces the stream does not hold already, or every block afresh.
+  enum class TextCopy { kChangedPieces, kEveryBlock };
+  std::unique_ptr<CStream_AC> CopyTextToBlockStream(TextCopy copy = TextCopy::kChangedPieces);
   // The block stream that holds the text's residues as they are, opened again without a change
   // of the storage (nothing is written): the text was not edited since it took the residues from
   // that stream or last stored them there, and the stream is still the document's. Null when that

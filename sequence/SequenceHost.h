@@ -44,6 +44,11 @@ class MSequenceHost {
   // caller. A block stream moves each block once, and within a change of the storage the move
   // costs no copy to take back (CBlockStore's journal).
   virtual bool MoveBlockStreamBytes(CStream_AC&, int32_t, int32_t, int32_t) { return false; }
+  // Writes the stream whole from length bytes of the source (from its position), reading none of
+  // the stream's own blocks, when it is one of the document's block streams, and answers true;
+  // false leaves the writing to the caller. Its blocks that lie in the document's file take fresh
+  // space: what another program wrote into that file is then no longer the stream's.
+  virtual bool OverwriteBlockStream(CStream_AC&, CStream_AC&, int64_t) { return false; }
   // Changes of the residues made whole or not at all (CBlockStore::RunChange): the change runs
   // as one change of the document's storage, which a failure takes back (with the sequences that
   // joined it) before it passes on. A host without such storage just runs it.

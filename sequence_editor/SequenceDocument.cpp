@@ -357,6 +357,12 @@ std::optional<std::vector<std::string>> TSequenceDocument::PartsUsingStreams(con
   return names;
 }
 
+void TSequenceDocument::StoreWholeWhatMemoryHolds(const std::set<uint16_t>& streams) {
+  for (int32_t i = 1; i <= fTree->GetCount(); ++i)
+    if ((fTree->Flags(i) & kTreeTextPane) != 0 && UsesAnyOf(*fTree->SequenceAt(i), streams))
+      fTree->SequenceAt(i)->StoreTextEditResiduesWhole();
+}
+
 void TSequenceDocument::ReadDocumentData(CStream_AC& main) {
   TViewDocument::ReadDocumentData(main);
   Require(fTree && fAlignment && fFormat);

@@ -456,6 +456,52 @@ TEST_F(SequenceDocuments, AResidueStreamHeaderThatLiesAboutItsLengthIsRefusedAsD
   EXPECT_EQ(FailureOf([&] { OpenDocument(reproducer, kDNASequenceDocument); }), damaged);
 }
 
+// Mend: a residue stream header that told the length the record says, with a block size larger
+// than its stream's blocks, opened without a word: the sequence read its later residues from
+// another of its blocks, or from the next stream's header and blocks, and a save kept them so. Such
+// a document is refused as damaged when opened and when reverted to, as one whose header lies
+// about the length; the file as saved opens.
+TEST_F(SequenceDocuments, AResidueStreamHeaderThatPointsAtAnotherBlocksBytesIsRefusedAsDamage) {
+  const fs::path path = Dir() / "pointing.nuc";
+  std::string residues;
+  for (int i = 0; i < 300; ++i) residues += "ACGTTGCAAC";  // 3000: three blocks of 1024
+  auto document = NewDocument(kDNASequenceDocument);
+  const auto stream = uint16_t(AddSequence(*document, "long", residues)->GetResidueStreamID());
+  AddSequence(*document, "after", "GGGGCCCCAA");
+  document->SaveAs(SpecFromPath(path));
+  const std::string good = ReadFileBytes(path);
+  const Common::Range range = LocateStreamInClosedFile(SpecFromPath(path), stream);
+  ASSERT_EQ(range.length, int32_t(residues.size()));
+  const size_t blockSizeAt = size_t(range.start - kStreamHeaderSize + 4);
+  ASSERT_EQ(uint8_t(good[blockSizeAt]) << 8 | uint8_t(good[blockSizeAt + 1]), 1024);
+  const auto damaged = std::make_pair(int32_t(badFileFormat), StorageMessageNumber(kMsgDocumentDamaged));
+  // Blocks enough for the length at each size: 1025 reads residue 1025 from the second block's
+  // start, 2048 the last residues from the second block, 4096 the next stream's bytes after them.
+  for (const uint16_t size : {1025, 2048, 4096}) {
+    SCOPED_TRACE("a header that says blocks of " + std::to_string(size));
+    std::string bad = good;
+    bad[blockSizeAt] = char(size >> 8);
+    bad[blockSizeAt + 1] = char(size);
+    const auto written = fs::last_write_time(path);
+    WriteFileBytes(path, bad);
+    fs::last_write_time(path, written);  // unseen by the open document: its saved version is damaged
+    EXPECT_EQ(FailureOf([&] { OpenDocument(path, kDNASequenceDocument); }), damaged);
+    document->Changed();
+    EXPECT_EQ(FailureOf([&] { document->Revert(); }),
+              std::make_pair(int32_t(badFileFormat), StorageMessageNumber(kMsgRevertDamaged)));
+    EXPECT_EQ(ResiduesOf(*document->GetTree().SequenceAt(1)), residues);
+    WriteFileBytes(path, good);
+    fs::last_write_time(path, written);
+  }
+  auto opened = OpenDocument(path, kDNASequenceDocument);
+  EXPECT_EQ(ResiduesOf(*opened->GetTree().SequenceAt(1)), residues);
+  EXPECT_EQ(ResiduesOf(*opened->GetTree().SequenceAt(2)), "GGGGCCCCAA");
+  // The same damage made by hand, blocks of 2048.
+  const fs::path reproducer = Dir() / "pointing elsewhere.nuc";
+  WriteFileBytes(reproducer, ReadFileBytes(DataPath("sequence_editor/residue-stream-header-points-at-another-block.nuc")));
+  EXPECT_EQ(FailureOf([&] { OpenDocument(reproducer, kDNASequenceDocument); }), damaged);
+}
+
 // The document's own streams (window state, print settings, formats) named by ids that are the
 // main stream, a pool, past the last or each other's: the save wrote the print settings over the
 // main stream and the saved file could not be opened again. They are taken as none and made anew.

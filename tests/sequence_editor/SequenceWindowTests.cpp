@@ -1022,6 +1022,8 @@ TEST_F(SequenceWindows, BytesAnotherProgramWroteIntoTheResiduesAreToldByName) {
 // copying it out by hand. Into another file they now write every row that is whole (typed into
 // since, added since, or lying unchanged in the file) and name, in one alert, the rows whose
 // residues were spoiled; after Save As the document is the new file's, read back as it holds it.
+// Mend: a spoiled row open in the text pane was left out too, and what was typed into it since the
+// last save went with it. The pane holds all the row's residues: the row is whole and is written.
 TEST_F(SequenceWindows, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheRowsThatAreWhole) {
   std::vector<std::string> alerts;
   SetAlertPresenter([&](const AlertContent& alert) {
@@ -1036,12 +1038,19 @@ TEST_F(SequenceWindows, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheRowsThatA
     const char* what;
     bool cut;  // cut short inside the spoiled row's residues, or 64 bytes written over them
     CommandNumber command;
+    // The spoiled row is open in the text pane, a residue typed at its end, when the other
+    // program writes (the row's stream still takes its other blocks from the file): the pane holds
+    // all its residues, so it is whole and nothing is left out.
+    bool typedInPane = false;
   };
   const Case cases[] = {
       {"cut short, Save As", true, cSaveAs},
       {"written into, Save As", false, cSaveAs},
       {"cut short, Save a Copy", true, cSaveCopy},
       {"written into, Save a Copy", false, cSaveCopy},
+      {"typed into in the text pane, cut short, Save As", true, cSaveAs, true},
+      {"typed into in the text pane, written into, Save As", false, cSaveAs, true},
+      {"typed into in the text pane, written into, Save a Copy", false, cSaveCopy, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1064,9 +1073,17 @@ TEST_F(SequenceWindows, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheRowsThatA
     AddSequence(*document, "added", "GGCC");
     document->SequencesAdded();
     qttest::Settle();
+    if (c.typedInPane) {
+      const int32_t end = int32_t(spoiled.size());
+      EditorOf(document)->RestoreTextSelection(SavedTextSelection{3, end, end}, true);
+      qttest::Settle();
+      qttest::Type(document->GetMainWindow(), "G");
+      qttest::Settle();
+      ASSERT_NE(tree.Flags(3) & kTreeTextPane, 0);
+    }
     const std::string rows = HeldRows(tree);
     ASSERT_EQ(rows.find("typed=" + typed + "\n"), std::string::npos);
-    ASSERT_NE(rows.find("spoiled=" + spoiled + "\n"), std::string::npos);
+    ASSERT_NE(rows.find("spoiled=" + spoiled + (c.typedInPane ? "G\n" : "\n")), std::string::npos);
     std::string bytes = ReadFileBytes(path);
     const size_t at = bytes.find(spoiled.substr(0, 600));
     ASSERT_NE(at, std::string::npos);
@@ -1087,29 +1104,35 @@ TEST_F(SequenceWindows, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheRowsThatA
       CSaveAnswer answer(other);
       Command(document, c.command);
     }
-    EXPECT_EQ(alerts, std::vector<std::string>{"\u201Ckept.nuc\u201D was saved without these rows, whose residues lay in "
-                                               "\u201Cwritten.nuc\u201D when another program changed it or cut it short, "
-                                               "and can no longer be read as they were: spoiled.\r"});
     std::string whole = rows;
-    whole.erase(whole.find("spoiled="), whole.find('\n', whole.find("spoiled=")) + 1 - whole.find("spoiled="));
+    if (c.typedInPane) {
+      EXPECT_EQ(alerts, std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(alerts, std::vector<std::string>{"\u201Ckept.nuc\u201D was saved without these rows, whose residues lay in "
+                                                 "\u201Cwritten.nuc\u201D when another program changed it or cut it short, "
+                                                 "and can no longer be read as they were: spoiled.\r"});
+      whole.erase(whole.find("spoiled="), whole.find('\n', whole.find("spoiled=")) + 1 - whole.find("spoiled="));
+    }
+    const int32_t wholeRows = c.typedInPane ? 4 : 3;
     ASSERT_TRUE(fs::exists(other));
     if (c.command == cSaveAs) {
       // The window shows what the new file holds, and a revert reads the same back.
       EXPECT_EQ(MacRomanToUTF8(document->GetTitle()), "kept.nuc");
       EXPECT_FALSE(document->IsChanged());
       EXPECT_EQ(HeldRows(document->GetTree()), whole);
-      EXPECT_EQ(RowsOf(document), 3);
+      EXPECT_EQ(RowsOf(document), wholeRows);
       alerts.clear();
       document->Revert();
       qttest::Settle();
       EXPECT_EQ(alerts, std::vector<std::string>{});
       EXPECT_EQ(HeldRows(document->GetTree()), whole);
-      EXPECT_EQ(RowsOf(document), 3);
+      EXPECT_EQ(RowsOf(document), wholeRows);
     } else {
       // The document keeps its file and its changes (the spoiled row's residues are lost with it).
       EXPECT_EQ(MacRomanToUTF8(document->GetTitle()), "written.nuc");
       EXPECT_TRUE(document->IsChanged());
       EXPECT_EQ(RowsOf(document), 4);
+      if (c.typedInPane) EXPECT_EQ(HeldRows(document->GetTree()), rows);
     }
     EXPECT_TRUE(SameBytes(ReadFileBytes(path), bytes));
     alerts.clear();
@@ -1117,7 +1140,7 @@ TEST_F(SequenceWindows, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheRowsThatA
     qttest::Settle();
     EXPECT_EQ(alerts, std::vector<std::string>{});
     EXPECT_EQ(HeldRows(document->GetTree()), whole);
-    EXPECT_EQ(RowsOf(document), 3);
+    EXPECT_EQ(RowsOf(document), wholeRows);
     EXPECT_FALSE(document->IsChanged());
     document->Close(true);
     qttest::Settle();
