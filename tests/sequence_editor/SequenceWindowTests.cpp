@@ -1124,6 +1124,60 @@ TEST_F(SequenceWindows, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheRowsThatA
   }
 }
 
+// Mend: once another program cut a document's file short, a row whose residues lay past the new
+// end could not be drawn, and the alert saying so went up again each time the rows under the
+// alert were drawn anew as it closed: on the screen, an alert without end. The window says it
+// once, leaves that row blank and draws the others.
+TEST_F(SequenceWindows, ARowThatCannotBeReadIsToldOnceAndLeftBlank) {
+  std::vector<std::string> alerts;
+  TWindow* window = nullptr;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(MacRomanToUTF8(alert.message));
+    // Closing, the alert uncovers the rows below it, which are drawn again (a few times at most
+    // here, so that the test ends either way).
+    if (window != nullptr && alerts.size() < 6) window->ForceRedraw();
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  std::string kept, lost;
+  for (int i = 0; i < 3000; ++i) {
+    kept += "ACGTTGCAAC";
+    lost += "TTGACCAGGA";
+  }
+  const fs::path path = Dir() / "cut.nuc";
+  TSequenceDocument* document = NewWindowDocument("cut");
+  AddSequence(*document, "kept", kept);
+  AddSequence(*document, "lost", lost);
+  document->SequencesAdded();
+  document->SaveAs(SpecFromPath(path));
+  std::string bytes = ReadFileBytes(path);
+  const size_t at = bytes.find(lost.substr(0, 60));
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_LT(bytes.find(kept.substr(0, 60)), at);
+  // Opened again, and cut short before its window first drew the rows.
+  document = CloseAndReopen(document, path);
+  bytes.resize(at + 100);
+  WriteFileBytes(path, bytes);  // in place
+  window = document->GetMainWindow();
+  alerts.clear();
+  // The window shows the rows' ends, which it had not read.
+  EditorOf(document)->GetResiduePane()->RevealResidue(2, int32_t(lost.size()) - 1, true);
+  for (int i = 0; i < 3; ++i) {
+    window->ForceRedraw();
+    qttest::Settle();
+  }
+  EXPECT_EQ(alerts, std::vector<std::string>{
+                        "\u201Ccut.nuc\u201D was cut short by another program: parts of the document that lay past its "
+                        "new end may be lost. Changes made since the last save are still in the document. Save As "
+                        "writes every part still whole to a new file, naming the parts left out.\rThe data ended too "
+                        "early."});
+  // The row whose residues lie before the new end still reads.
+  EXPECT_EQ(ResiduesOf(*document->GetTree().SequenceAt(1)).substr(0, 60), kept.substr(0, 60));
+  window = nullptr;
+  document->Close(true);
+  qttest::Settle();
+}
+
 // Mend: a file whose alignment settings name a score row its tree lacks opened in a window, or
 // was reverted to, with an extra empty "Scores" row in a document that read unchanged; in a file
 // whose streams took every number, the revert went through and then said that the document could
