@@ -1215,8 +1215,10 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
   // nor is a saved file that another program wrote into, unless the streams that are not whole in
   // it are left out: what the save reads of that file is then what the document had there.
   CheckUsable();
-  if (leftOut.empty()) CheckSavedFileUnchanged();
-  else Require(fReadingWholeStreams);
+  if (!fReadingWholeStreams) {
+    Require(leftOut.empty());
+    CheckSavedFileUnchanged();
+  }
   FlushStreams();
   target.WriteShort(int16_t(uint16_t(fNextID)));
   const int64_t offsetsAt = target.GetPosition();
@@ -1245,7 +1247,7 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
       const BlockLocation placed{1, 0, writer.Position()};
       if (BlockOfKey(key) == 0) {
         uint8_t header[kStreamHeaderSize];
-        if (!leftOut.empty()) ReadStreamHeaderBytes(at, header);
+        if (fReadingWholeStreams) ReadStreamHeaderBytes(at, header);
         else ReadBlockBytes(at, header, kStreamHeaderSize);
         length = int32_t(GetBig32(header));
         shapes.Header(id, length, GetBig16(header + 4));
@@ -1271,8 +1273,8 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
     shapes.Finish();
     writer.Finish();
     // The blocks copied were the document's only if nobody wrote into the file meanwhile (into
-    // the streams copied, when those that are not whole were left out).
-    if (leftOut.empty()) {
+    // the streams copied, when only whole streams are read).
+    if (!fReadingWholeStreams) {
       CheckSavedFileUnchanged();
     } else {
       const std::set<uint16_t> lost = StreamsNotWhole();

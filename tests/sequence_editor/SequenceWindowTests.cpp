@@ -1124,6 +1124,75 @@ TEST_F(SequenceWindows, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheRowsThatA
   }
 }
 
+// Mend: after an earlier version of a document was copied over its file (as a backup tool does),
+// Save As left out, besides the rows spoiled, the document's main stream (the rows' records),
+// whose bytes the earlier version had elsewhere in the file, although the save writes it anew: the
+// new file lacked the stream it is read from, and could not be read back or opened ("The data
+// ended too early"). Only the rows' streams are left out: the new file opens and holds every row
+// that is whole, the changes since the last save included.
+TEST_F(SequenceWindows, SaveAsAfterAnEarlierVersionWasCopiedOverTheFileWritesAFileThatOpens) {
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    if (alert.id != kRevertAlertID) alerts.push_back(MacRomanToUTF8(alert.message));
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  for (const CommandNumber command : {cSaveAs, cSaveCopy}) {
+    SCOPED_TRACE(command == cSaveAs ? "Save As" : "Save a Copy");
+    const fs::path path = Dir() / "earlier.nuc";
+    const fs::path other = Dir() / "kept.nuc";
+    fs::remove(other);
+    TSequenceDocument* document = NewWindowDocument("earlier");
+    const char* const names[] = {"one", "two", "three", "four"};
+    const char* const units[] = {"ACGTTGCAAC", "TTGACCAGGA", "GGATCCTTAA", "CAGTCGATCG"};
+    for (int r = 0; r < 4; ++r) {
+      std::string residues;
+      for (int i = 0; i < 100; ++i) residues += units[r];
+      AddSequence(*document, names[r], residues);
+    }
+    document->SequencesAdded();
+    document->SaveAs(SpecFromPath(path));
+    const std::string earlier = ReadFileBytes(path);
+    // The first 40 columns of a row reversed and complemented: the fourth row's saved, the
+    // first row's since the save.
+    TSequenceTree& tree = document->GetTree();
+    auto reverse = [&](int32_t row) {
+      for (int32_t i = 1; i <= tree.GetCount(); ++i)
+        tree.SetFlags(i, i == row ? tree.Flags(i) | kTreeSelected : tree.Flags(i) & ~kTreeSelected);
+      EditorOf(document)->GetResiduePane()->SetColumnSelection(ResidueSpan{0, 40}, false);
+      Command(document, kReverseComplementCommand);
+    };
+    reverse(4);
+    Command(document, cSave);
+    reverse(1);
+    std::string whole = HeldRows(tree);
+    whole.erase(whole.find("four="));
+    const auto written = fs::last_write_time(path);
+    WriteFileBytes(path, earlier);  // in place
+    fs::last_write_time(path, written + std::chrono::seconds(2));
+
+    alerts.clear();
+    {
+      CSaveAnswer answer(other);
+      Command(document, command);
+    }
+    EXPECT_EQ(alerts, std::vector<std::string>{"\u201Ckept.nuc\u201D was saved without these rows, whose residues lay in "
+                                               "\u201Cearlier.nuc\u201D when another program changed it or cut it short, "
+                                               "and can no longer be read as they were: four.\r"});
+    EXPECT_EQ(MacRomanToUTF8(document->GetTitle()), command == cSaveAs ? "kept.nuc" : "earlier.nuc");
+    EXPECT_EQ(document->IsChanged(), command == cSaveCopy);
+    EXPECT_TRUE(SameBytes(ReadFileBytes(path), earlier));
+    alerts.clear();
+    document = CloseAndReopen(document, other);
+    qttest::Settle();
+    EXPECT_EQ(alerts, std::vector<std::string>{});
+    EXPECT_EQ(HeldRows(document->GetTree()), whole);
+    EXPECT_FALSE(document->IsChanged());
+    document->Close(true);
+    qttest::Settle();
+  }
+}
+
 // Mend: once another program cut a document's file short, a row whose residues lay past the new
 // end could not be drawn, and the alert saying so went up again each time the rows under the
 // alert were drawn anew as it closed: on the screen, an alert without end. The window says it
