@@ -1227,7 +1227,10 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
   // nor is a saved file that another program wrote into, unless the streams that are not whole in
   // it are left out: what the save reads of that file is then what the document had there.
   CheckUsable();
-  if (!fReadingWholeStreams) CheckSavedFileUnchanged();
+  if (!fReadingWholeStreams) {
+    Require(leftOut.empty());
+    CheckSavedFileUnchanged();
+  }
   FlushStreams();
   target.WriteShort(int16_t(uint16_t(fNextID)));
   const int64_t offsetsAt = target.GetPosition();
@@ -1282,7 +1285,7 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
     shapes.Finish();
     writer.Finish();
     // The blocks copied were the document's only if nobody wrote into the file meanwhile (into
-    // the streams copied, when those that are not whole were left out).
+    // the streams copied, when only whole streams are read).
     if (!fReadingWholeStreams) {
       CheckSavedFileUnchanged();
     } else {

@@ -194,10 +194,11 @@ class CBlockStore {
   // A stream whose header does not fit its blocks (the document's file was changed by another
   // program since it was read) refuses the save as damaged; a saved file written into by another
   // program refuses it as changed (SavedFileChanged).
-  // While ReadWholeStreamsOnly is set, the save copies from a saved file another program changed
-  // or cut short every stream but those of leftOut (those StreamsNotWhole gave, or more; none when
-  // the streams not whole were written afresh from memory), and is refused as changed when a
-  // stream it copied is found not whole at its end.
+  // The streams of leftOut are not written (leftOut needs ReadWholeStreamsOnly set): while only
+  // whole streams are read, the save copies every other stream from a saved file another program
+  // changed or cut short (leftOut holds those StreamsNotWhole gave that parts use, or none when
+  // they were written afresh from memory), and is refused as changed when a stream it copied is
+  // found not whole at its end.
   PendingSave WriteFile(CRandomAccessStream_AC& target,
                         std::unique_ptr<CRandomAccessStream_AC> nodeFile,
                         const std::set<uint16_t>& leftOut = {});

@@ -257,7 +257,14 @@ bool TBlockStreamDocument::SaveWhatIsWhole(const FSSpec& target, bool makingCopy
     StoreWholeWhatMemoryHolds(lost);
     lost = fStore->StreamsNotWhole();
     parts = PartsUsingStreams(lost);
-    fStreamsLeftOut = lost;
+    // Only the parts' streams are left out. The document's own streams (its main stream, which
+    // holds the rows' records and settings, and its window state) are written anew from memory by
+    // the save, so one that the other program spoiled is whole again in the new file; one still
+    // not whole then refuses the save, as Save is refused, rather than leave the new file without
+    // a stream it needs.
+    fStreamsLeftOut.clear();
+    for (const uint16_t id : lost)
+      if (const auto users = PartsUsingStreams({id}); users && !users->empty()) fStreamsLeftOut.insert(id);
     // Written as a copy: the store goes on from the file it has until the document is read back.
     TFileBasedDocument::SaveACopy(target);
   }

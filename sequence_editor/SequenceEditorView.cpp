@@ -255,6 +255,12 @@ void TSequenceEditorView::LoseTypedResidues(int32_t error) noexcept {
   }
 }
 
+void TSequenceEditorView::TellDrawingFailure(const CException_AC& failure) {
+  if (failure.IsSilent()) return;
+  if (!fToldDrawingFailures.emplace(failure.GetError(), failure.GetMessage(), failure.GetDetail()).second) return;
+  if (TDispatcher* dispatcher = TDispatcher::Get()) dispatcher->ReportFailureLater(std::make_exception_ptr(failure));
+}
+
 void TSequenceEditorView::DropPendingEdits() {
   DropTextEditSequence();
   TDocumentView::DropPendingEdits();

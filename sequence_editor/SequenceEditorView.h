@@ -29,7 +29,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/StoreChange.h"
@@ -38,6 +40,7 @@
 #include "sequence_editor/SequenceEditorInterface.h"
 #include "ui/DocumentView.h"
 
+class CException_AC;
 class MSequenceHost;
 class TSequence;
 class TSequenceTree;
@@ -412,6 +415,11 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   // The print handler of the window's printed view, and whether the framework prints now.
   TStdPrintHandler* GetPrintHandler() const;
   bool IsPrinting() const;
+  // A row whose residues cannot be read (another program cut the document's file short, or wrote
+  // into it) is left blank on the screen, and the failure is told once the update is done: only
+  // the first time this window meets it. An alert over the window has the rows under it drawn
+  // again when it closes, so telling every failed drawing would put up the same alert for ever.
+  void TellDrawingFailure(const CException_AC& failure);
 
   void HandleEvent(EventNumber eventNumber, TEventHandler* source, TEvent* event) override;
   // In text mode the text pane takes the keys.
@@ -433,6 +441,8 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   // The text pane's residues could not go back into their sequence as the editor goes: they are
   // dropped, and the loss is reported once the event being handled is done.
   void LoseTypedResidues(int32_t error) noexcept;
+  // The failures of drawing told so far (error, message and detail).
+  std::set<std::tuple<int32_t, int32_t, std::string>> fToldDrawingFailures;
   template <typename T>
   T* FindPane(EditorPaneID id);
   // Every pane, the headers and the columns included.

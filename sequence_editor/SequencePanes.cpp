@@ -324,7 +324,15 @@ void TSequenceCorridorView::DrawSequence(int32_t treeIndex, const VRect& area) {
     const int32_t end = std::min(length, line.end);
     if (end < line.start) break;  // the sequence ended before this line
     const VRect r = g.RowRect(walk.Current(), row);
-    if (Meets(r, area)) DrawSegment(r, treeIndex, line.start, end);
+    if (!Meets(r, area)) continue;
+    try {
+      DrawSegment(r, treeIndex, line.start, end);
+    } catch (const CException_AC& failure) {
+      // Printed pages fail whole; on the screen the segment stays blank and the others are drawn.
+      TSequenceEditorView* editor = GetEditorView();
+      if (editor == nullptr || editor->IsPrinting()) throw;
+      editor->TellDrawingFailure(failure);
+    }
   }
 }
 

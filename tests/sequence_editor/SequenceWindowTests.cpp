@@ -1147,6 +1147,129 @@ TEST_F(SequenceWindows, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheRowsThatA
   }
 }
 
+// Mend: after an earlier version of a document was copied over its file (as a backup tool does),
+// Save As left out, besides the rows spoiled, the document's main stream (the rows' records),
+// whose bytes the earlier version had elsewhere in the file, although the save writes it anew: the
+// new file lacked the stream it is read from, and could not be read back or opened ("The data
+// ended too early"). Only the rows' streams are left out: the new file opens and holds every row
+// that is whole, the changes since the last save included.
+TEST_F(SequenceWindows, SaveAsAfterAnEarlierVersionWasCopiedOverTheFileWritesAFileThatOpens) {
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    if (alert.id != kRevertAlertID) alerts.push_back(MacRomanToUTF8(alert.message));
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  for (const CommandNumber command : {cSaveAs, cSaveCopy}) {
+    SCOPED_TRACE(command == cSaveAs ? "Save As" : "Save a Copy");
+    const fs::path path = Dir() / "earlier.nuc";
+    const fs::path other = Dir() / "kept.nuc";
+    fs::remove(other);
+    TSequenceDocument* document = NewWindowDocument("earlier");
+    const char* const names[] = {"one", "two", "three", "four"};
+    const char* const units[] = {"ACGTTGCAAC", "TTGACCAGGA", "GGATCCTTAA", "CAGTCGATCG"};
+    for (int r = 0; r < 4; ++r) {
+      std::string residues;
+      for (int i = 0; i < 100; ++i) residues += units[r];
+      AddSequence(*document, names[r], residues);
+    }
+    document->SequencesAdded();
+    document->SaveAs(SpecFromPath(path));
+    const std::string earlier = ReadFileBytes(path);
+    // The first 40 columns of a row reversed and complemented: the fourth row's saved, the
+    // first row's since the save.
+    TSequenceTree& tree = document->GetTree();
+    auto reverse = [&](int32_t row) {
+      for (int32_t i = 1; i <= tree.GetCount(); ++i)
+        tree.SetFlags(i, i == row ? tree.Flags(i) | kTreeSelected : tree.Flags(i) & ~kTreeSelected);
+      EditorOf(document)->GetResiduePane()->SetColumnSelection(ResidueSpan{0, 40}, false);
+      Command(document, kReverseComplementCommand);
+    };
+    reverse(4);
+    Command(document, cSave);
+    reverse(1);
+    std::string whole = HeldRows(tree);
+    whole.erase(whole.find("four="));
+    const auto written = fs::last_write_time(path);
+    WriteFileBytes(path, earlier);  // in place
+    fs::last_write_time(path, written + std::chrono::seconds(2));
+
+    alerts.clear();
+    {
+      CSaveAnswer answer(other);
+      Command(document, command);
+    }
+    EXPECT_EQ(alerts, std::vector<std::string>{"\u201Ckept.nuc\u201D was saved without these rows, whose residues lay in "
+                                               "\u201Cearlier.nuc\u201D when another program changed it or cut it short, "
+                                               "and can no longer be read as they were: four.\r"});
+    EXPECT_EQ(MacRomanToUTF8(document->GetTitle()), command == cSaveAs ? "kept.nuc" : "earlier.nuc");
+    EXPECT_EQ(document->IsChanged(), command == cSaveCopy);
+    EXPECT_TRUE(SameBytes(ReadFileBytes(path), earlier));
+    alerts.clear();
+    document = CloseAndReopen(document, other);
+    qttest::Settle();
+    EXPECT_EQ(alerts, std::vector<std::string>{});
+    EXPECT_EQ(HeldRows(document->GetTree()), whole);
+    EXPECT_FALSE(document->IsChanged());
+    document->Close(true);
+    qttest::Settle();
+  }
+}
+
+// Mend: once another program cut a document's file short, a row whose residues lay past the new
+// end could not be drawn, and the alert saying so went up again each time the rows under the
+// alert were drawn anew as it closed: on the screen, an alert without end. The window says it
+// once, leaves that row blank and draws the others.
+TEST_F(SequenceWindows, ARowThatCannotBeReadIsToldOnceAndLeftBlank) {
+  std::vector<std::string> alerts;
+  TWindow* window = nullptr;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(MacRomanToUTF8(alert.message));
+    // Closing, the alert uncovers the rows below it, which are drawn again (a few times at most
+    // here, so that the test ends either way).
+    if (window != nullptr && alerts.size() < 6) window->ForceRedraw();
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  std::string kept, lost;
+  for (int i = 0; i < 3000; ++i) {
+    kept += "ACGTTGCAAC";
+    lost += "TTGACCAGGA";
+  }
+  const fs::path path = Dir() / "cut.nuc";
+  TSequenceDocument* document = NewWindowDocument("cut");
+  AddSequence(*document, "kept", kept);
+  AddSequence(*document, "lost", lost);
+  document->SequencesAdded();
+  document->SaveAs(SpecFromPath(path));
+  std::string bytes = ReadFileBytes(path);
+  const size_t at = bytes.find(lost.substr(0, 60));
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_LT(bytes.find(kept.substr(0, 60)), at);
+  // Opened again, and cut short before its window first drew the rows.
+  document = CloseAndReopen(document, path);
+  bytes.resize(at + 100);
+  WriteFileBytes(path, bytes);  // in place
+  window = document->GetMainWindow();
+  alerts.clear();
+  // The window shows the rows' ends, which it had not read.
+  EditorOf(document)->GetResiduePane()->RevealResidue(2, int32_t(lost.size()) - 1, true);
+  for (int i = 0; i < 3; ++i) {
+    window->ForceRedraw();
+    qttest::Settle();
+  }
+  EXPECT_EQ(alerts, std::vector<std::string>{
+                        "\u201Ccut.nuc\u201D was cut short by another program: parts of the document that lay past its "
+                        "new end may be lost. Changes made since the last save are still in the document. Save As "
+                        "writes every part still whole to a new file, naming the parts left out.\rThe data ended too "
+                        "early."});
+  // The row whose residues lie before the new end still reads.
+  EXPECT_EQ(ResiduesOf(*document->GetTree().SequenceAt(1)).substr(0, 60), kept.substr(0, 60));
+  window = nullptr;
+  document->Close(true);
+  qttest::Settle();
+}
+
 // Mend: a file whose alignment settings name a score row its tree lacks opened in a window, or
 // was reverted to, with an extra empty "Scores" row in a document that read unchanged; in a file
 // whose streams took every number, the revert went through and then said that the document could
