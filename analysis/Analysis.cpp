@@ -451,6 +451,7 @@ bool TAnalysis::ComputesInSteps() const {
 ComputeStep TAnalysis::Execute() {
   fState = kRunRunning;
   fCancelled = false;
+  fFailure.reset();
   if (gAnalysisScheduler != nullptr) gAnalysisScheduler->NotifyRunChanged(this, false);
   return ExecuteStep(BodyPart::kBegin);
 }
@@ -467,10 +468,12 @@ ComputeStep TAnalysis::ExecuteStep(BodyPart part) {
   } catch (const CException_AC& e) {
     fState = kRunFailed;
     fCancelled = e.GetError() == 0;
+    fFailure = std::make_unique<CException_AC>(e);
     if (fResults != nullptr) fResults->DeleteAll();
-    if (e.GetError() != 0 && !fDisposeWhenDone) ShowRunFailure(e);
+    if (e.GetError() != 0 && !fDisposeWhenDone && !fFailureShownByDependent) ShowRunFailure(e);
   } catch (...) {
     fState = kRunFailed;
+    fFailure.reset();
     if (fResults != nullptr) fResults->DeleteAll();
   }
   return ComputeStep::kDone;

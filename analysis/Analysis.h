@@ -42,6 +42,7 @@
 
 #include "app/Copyable.h"
 #include "platform/core/Dependencies.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/Object.h"
 
 class CAnalysisTask;
@@ -132,6 +133,12 @@ class TAnalysis : public TObject, public MCopyable, public MStreamable_AC, publi
   // run read back.
   bool WasCancelled() const { return fState == kRunFailed && fCancelled; }
   void MarkCancelled() { fCancelled = true; }
+  // The failure that ended the body of the run last executed failed (none once it starts again
+  // or when it was not a CException_AC), kept for the dependents told of it by kRunFailedChange.
+  const CException_AC* GetFailure() const { return fFailure.get(); }
+  // Set by a dependent that tells of the run's failures itself, in words about what it does with
+  // the run's results: the run then shows no alert of its own. Not copied nor stored.
+  void SetFailureShownByDependent(bool shown) { fFailureShownByDependent = shown; }
   void SetState(int32_t state) { fState = state; }
   int32_t GetPriority() const { return fPriority; }
   void SetPriority(int32_t priority) { fPriority = priority; }
@@ -226,6 +233,8 @@ class TAnalysis : public TObject, public MCopyable, public MStreamable_AC, publi
   bool fExecuting = false;
   bool fDisposeWhenDone = false;
   bool fCancelled = false;
+  std::unique_ptr<CException_AC> fFailure;
+  bool fFailureShownByDependent = false;
 };
 
 // A holder of the input and output settings in files of stream version 7 and older; read only.

@@ -64,10 +64,13 @@ void ShowRunFailure(const CException_AC& failure) {
   bool detailShown = false;
   if (failure.GetMessage() != 0) {
     what = GetIndString(ResID(failure.GetMessage() >> 16), int16_t(failure.GetMessage() & 0xFFFF));
-    for (size_t at = what.find("^3"); at != Str255::npos; at = what.find("^3", at + detail.size())) {
-      what.replace(at, 2, detail);
-      detailShown = true;
-    }
+    // The analysis messages take the detail as ^3; the document store's, naming the document the
+    // run wrote into, as ^0.
+    for (const char* marker : {"^3", "^0"})
+      for (size_t at = what.find(marker); at != Str255::npos; at = what.find(marker, at + detail.size())) {
+        what.replace(at, 2, detail);
+        detailShown = true;
+      }
   }
   if (what.empty()) what = AnalysisErrorMessage(kAnalysisFailedError, std::to_string(failure.GetError()));
   // The program's own codes have no words beyond their message ("Error -29999." tells nothing).

@@ -32,7 +32,7 @@ void ShowAnalysisErrorAfterDrawing(int32_t code, const Str255& parameter);
 
 class CException_AC;
 // The alert of a failed run: what failed (the failure's own message, list << 16 | item, when it
-// carries one, ^3 in it standing for the failure's detail; else "The analysis could not be
+// carries one, ^3 or ^0 in it standing for the failure's detail; else "The analysis could not be
 // completed" with its error number) and why (the error described when it is one the system has
 // words for, with the failure's detail, such as the name of a missing file, when the message has
 // not already shown it).

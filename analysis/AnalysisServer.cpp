@@ -215,10 +215,10 @@ bool TAnalysisServer::RunWithOnePanel(TAnalysis& analysis) {
     Require(gAnalysisScheduler != nullptr);
     gAnalysisScheduler->AddRun(&analysis);
     analysis.PrepareRun();
-  } catch (const std::exception& failure) {
+  } catch (...) {
+    // The caller tells of the failure: it knows what the run was to change.
     analysis.Abort();
-    if (TDispatcher* dispatcher = TDispatcher::Get()) dispatcher->ReportFailure(failure);
-    return false;
+    throw;
   }
   return confirmed;
 }

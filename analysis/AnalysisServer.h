@@ -99,7 +99,7 @@ class TAnalysisServer : public TBehavior, public MAnalysisPanelServices, public 
   // added, the panel shown; answers whether the user ran it.
   virtual bool SetUpAnalysis(std::unique_ptr<TAnalysis> analysis);
   // A one-item settings window for the parameters, confirmed with "Align": the run is queued and
-  // prepared (a failure aborts it and answers false). Answers whether the window was confirmed.
+  // prepared (a failure aborts it and passes on). Answers whether the window was confirmed.
   virtual bool RunWithOnePanel(TAnalysis& analysis);
   // Runs the run again in its place, without the panel: 0, or the code that says why its input
   // or table is not available (nothing runs then).

@@ -421,12 +421,18 @@ void CBlockStore::SettleChange() {
   }
 }
 
-void CBlockStore::RethrowRolledBack(std::exception_ptr failure, int32_t message) {
+void CBlockStore::RethrowRolledBack(std::exception_ptr failure, int32_t message) const {
   try {
     std::rethrow_exception(failure);
   } catch (const CException_AC& e) {
-    if (e.GetMessage() != 0 || e.GetError() == noErr || e.GetError() == userCanceledErr) throw;
-    ThrowCException(e.GetError(), message != 0 ? message : StorageMessageNumber(kMsgChangeNotMade));
+    // A change of another store made within this one's (the clipboard's, say) was taken back with
+    // it: the document named is this one, whose change the user made.
+    const bool takenBackWithin =
+        message == 0 && e.GetMessage() == StorageMessageNumber(kMsgChangeNotMade) && fDocument != nullptr;
+    if ((e.GetMessage() != 0 && !takenBackWithin) || e.GetError() == noErr || e.GetError() == userCanceledErr) throw;
+    if (message != 0) ThrowCException(e.GetError(), message);
+    ThrowCException(e.GetError(), StorageMessageNumber(kMsgChangeNotMade),
+                    fDocument != nullptr ? MacRomanToUTF8(fDocument->GetTitle()) : std::string());
   }
 }
 

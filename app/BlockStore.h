@@ -259,9 +259,11 @@ class CBlockStore {
   // reads meanwhile see them as written.
   bool IsTakingBackChange() const { return fPendingUndo != nullptr; }
   // Throws failure, the failure of a change that was rolled back: a file-system failure without a
-  // message of its own gets the message (by default that the change was not made and the document
-  // is as it was); the name of a scratch file, which means nothing to the user, is left out.
-  [[noreturn]] static void RethrowRolledBack(std::exception_ptr failure, int32_t message = 0);
+  // message of its own gets the message (by default that the change was not made and the document,
+  // named by its title as the failure's detail, is as it was; a change of another store taken back
+  // within this one's is told as this one's); the name of a scratch file, which means nothing to
+  // the user, is left out.
+  [[noreturn]] void RethrowRolledBack(std::exception_ptr failure, int32_t message = 0) const;
 
   // The range of a stream's bytes in a saved file, read from its stream table; stream is
   // positioned after the version stamp. Fails silently (error 0, message 0) when the id is not

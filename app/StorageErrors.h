@@ -17,7 +17,7 @@ enum StorageMessage : int16_t {
   kMsgTooManyStreams = 3,       // no stream id is left
   kMsgDocumentTooLarge = 4,     // a file offset would pass 2 GB
   kMsgNotBlockStreamFile = 5,   // the file is too short to be a document of this kind
-  kMsgChangeNotMade = 6,        // a change failed (the disk is full) and was taken back whole
+  kMsgChangeNotMade = 6,        // a change of ^0 failed (the disk is full) and was taken back whole
   kMsgSaveNotMade = 7,          // the content could not go into the storage for a save
   kMsgTypedResiduesKept = 8,    // residues typed as text could not go back into the storage
   kMsgFigureNotStored = 9,      // a figure of no kind that can be stored: the save is not made
@@ -29,11 +29,12 @@ enum StorageMessage : int16_t {
   kMsgRevertFileCut = 15,       // ^0 was not reverted: its file was cut short and what lay there is lost
   kMsgFileChanged = 16,         // another program wrote into ^0, the document's file: what lay there is lost
   kMsgRevertFileChanged = 17,   // ^0 was not reverted: its file was changed into one that cannot be read
-  kMsgAlignmentNotFinished = 18,  // the rows an alignment run wrote stay, but its Align command failed
+  kMsgAlignmentNotFinished = 18,  // the rows an alignment run wrote into ^0 stay, but its Align command failed
   kMsgRevertedToChangedFile = 19,  // ^0 was reverted to its file as another program changed it
   kMsgSavedWithoutRows = 20,    // ^0 was saved without the rows ^1, whose residues in ^2 another program spoiled
   kMsgSavedNotReadBack = 21,    // ^0 was written by Save As, but the document could not be read back from it
   // 22 to 25: messages 14 to 17 for a document whose Save As keeps every part still whole.
+  kMsgAlignmentNotMade = 26,    // the alignment run of ^0 failed before it wrote a row: nothing changed
 };
 
 // The message telling that another program cut short or wrote into the document's file (one of

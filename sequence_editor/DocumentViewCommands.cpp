@@ -12,6 +12,7 @@
 #include "platform/core/TextUtils.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Dialogs.h"
+#include "platform/framework/Dispatcher.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/EditText.h"
 #include "platform/framework/Menus.h"
@@ -20,7 +21,9 @@
 #include "platform/framework/Window.h"
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
+#include "app/StorageErrors.h"
 #include "analysis/Analysis.h"
+#include "analysis/AnalysisErrors.h"
 #include "analysis/AnalysisServer.h"
 #include "analysis/InputArgs.h"
 #include "analysis/OutputArgs.h"
@@ -85,6 +88,19 @@ std::vector<TSequenceDocumentView*>& OpenViews() {
 }
 
 bool gConfirmSequenceChanges = false;
+
+// Whether a failure of Align that left the document's sequences as they were is told as the
+// alignment not made: a failure of the file system (the disk refused a write to a scratch file of
+// the run, or to the document, which took the rows back whole). A failure with words of its own
+// keeps them.
+bool IsAlignmentNotMade(const CException_AC& failure) {
+  return !failure.IsSilent() &&
+         (failure.GetMessage() == 0 || failure.GetMessage() == StorageMessageNumber(kMsgChangeNotMade));
+}
+
+CException_AC AlignmentNotMade(const CException_AC& failure, const TDocument& document) {
+  return CException_AC(failure.GetError(), StorageMessageNumber(kMsgAlignmentNotMade), MacRomanToUTF8(document.GetTitle()));
+}
 
 // A modal dialog of a view resource, closed when it goes.
 struct Dialog {
@@ -366,12 +382,29 @@ void TSequenceDocumentView::AlignSequences() {
   // A run made while nothing was selected has no input yet.
   if (run->GetInputArgs() == nullptr) run->SetInputArgs(std::make_unique<TInputArgs>(references.get(), int32_t(tree.GetKind())));
   else run->GetInputArgs()->ReplaceSpecifiers(references.get());
+  // A failure of the run is told by this view (DoUpdate), naming the document it aligns.
+  run->SetFailureShownByDependent(true);
   // What Undo puts back: taken now, before the run can write anything.
   fBeforeAlignment = TakeAlignmentSnapshot(*this);
   AwaitAlignmentCommand(true);
-  if (gAnalysisServer == nullptr || !gAnalysisServer->RunWithOnePanel(*run)) {
+  auto notStarted = [this] {
     fBeforeAlignment.reset();
     AwaitAlignmentCommand(false);
+  };
+  bool started = false;
+  try {
+    started = gAnalysisServer != nullptr && gAnalysisServer->RunWithOnePanel(*run);
+  } catch (const CException_AC& failure) {
+    // The run failed to start (the disk refused its scratch files): it wrote nothing.
+    notStarted();
+    if (IsAlignmentNotMade(failure)) throw AlignmentNotMade(failure, *GetDocument());
+    throw;
+  } catch (...) {
+    notStarted();
+    throw;
+  }
+  if (!started) {
+    notStarted();
     return;
   }
   // The run writes the rows outside any command, and the command that undoes it comes when the
@@ -420,6 +453,16 @@ void TSequenceDocumentView::DoUpdate(ChangeID_AC change, MDependable_AC* changed
       if (run != nullptr && run->GetState() == kRunFailed) {
         LockRealSequences(false, true);
         clearTitle();
+        if (const CException_AC* failure = run->GetFailure(); failure != nullptr && !run->WasCancelled()) {
+          // The failure is told as what it left of the document: rows the run did not write (the
+          // document took them back whole when the disk refused them) leave it as it was.
+          const bool asTheyWere = fBeforeAlignment != nullptr && !AlignmentSnapshotChanged(*this, *fBeforeAlignment);
+          TDispatcher* dispatcher = TDispatcher::Get();
+          if (asTheyWere && IsAlignmentNotMade(*failure) && dispatcher != nullptr)
+            dispatcher->ReportFailure(AlignmentNotMade(*failure, *GetDocument()));
+          else if (!failure->IsSilent())
+            ShowRunFailure(*failure);
+        }
         // A run that failed while writing leaves what it wrote: Undo still puts it back.
         OfferAlignmentUndo();
         // A new document made for the rows that received none is closed: an empty untitled

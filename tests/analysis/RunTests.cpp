@@ -12,6 +12,7 @@
 #include "analysis/AnalysisRegistry.h"
 #include "analysis/AnalysisYield.h"
 #include "analysis/OutputArgs.h"
+#include "app/StorageErrors.h"
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Ticks.h"
@@ -268,6 +269,38 @@ TEST_F(Runs, AFailureShowsItsNumberInTheErrorAlert) {
   runs.list[0]->GetStatusText(status, color);
   EXPECT_EQ(status, "failed");
   EXPECT_EQ(color, kStatusRed);
+}
+
+// A run that fails is told in the words of its failure: a bare error of the file system as the
+// analysis not completed, with the error described; the document store's refusal of the run's
+// change as that change taken back, naming the document the run wrote into (its detail), which
+// the reason then leaves out.
+TEST_F(Runs, AFailureIsToldInTheWordsItCarries) {
+  struct Case {
+    const char* name;
+    CException_AC failure;
+    const char* said;  // Mac OS Roman
+  };
+  const Case cases[] = {
+      {"bare", CException_AC(dskFulErr), "The analysis could not be completed (error -34).\rThe disk is full."},
+      {"the store's", CException_AC(dskFulErr, StorageMessageNumber(kMsgChangeNotMade), "Notes"),
+       "The change could not be made, so \xD2Notes\xD3 is as it was before it.\rThe disk is full."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<TAnalysis> analysis = Template(kEachSequenceID, 1);
+    CRuns runs;
+    analysis->RunForInputs(runs.list, analysis->GetInputArgs(), analysis->GetOutputArgs());
+    TTestArgs::StepHook() = [&](TAnalysis&, int32_t step) {
+      if (step == 2) throw c.failure;
+    };
+    fAlerts.clear();
+    RunTasks();
+    TTestArgs::StepHook() = nullptr;
+    EXPECT_EQ(runs.list[0]->GetState(), kRunFailed);
+    ASSERT_EQ(fAlerts.size(), 1u);
+    EXPECT_EQ(fAlerts[0], c.said);
+  }
 }
 
 TEST_F(Runs, AbortingAQueuedRunFailsItAtOnce) {

@@ -255,7 +255,6 @@ TEST_F(NotebookDocument, TypingTakenBackByUndoLeavesTheNotebookAsSaved) {
 // notebook's file before anything else. (A key refused in a table figure's cell stayed in the
 // cell's field under that alert.)
 TEST_F(NotebookDocument, AKeyTheDiskRefusesIsTakenBackOrAChange) {
-  const std::string notMade = "The change could not be made, so the document is as it was before it.";
   std::vector<std::string> alerts;
   SetAlertPresenter([&](const AlertContent& alert) {
     alerts.push_back(alert.message);
@@ -278,6 +277,7 @@ TEST_F(NotebookDocument, AKeyTheDiskRefusesIsTakenBackOrAChange) {
         FailingWrites full(failAt);
         press();
       }
+      const std::string notMade = "The change could not be made, so \xD2" + document->GetTitle() + "\xD3 is as it was before it.";
       const bool refused =
           std::any_of(alerts.begin(), alerts.end(), [&](const std::string& alert) { return alert.starts_with(notMade); });
       if (refused) {
@@ -400,7 +400,8 @@ TEST_F(NotebookDocument, KeysTypedIntoACellInOneEventAndRefusedLeaveTheField) {
     qttest::Settle();
   }
   ASSERT_FALSE(alerts.empty());
-  EXPECT_TRUE(alerts.front().starts_with("The change could not be made, so the document is as it was before it."));
+  EXPECT_TRUE(alerts.front().starts_with("The change could not be made, so \xD2" + document->GetTitle() + "\xD3 is as it was before it."))
+      << alerts.front();
   EXPECT_EQ(state(), before);
   EXPECT_FALSE(document->IsChanged());
   // The field takes keys again once the disk does.

@@ -1177,7 +1177,7 @@ TEST_F(SequenceFigures, ARefusedEditOfTheRowBeingTypedInLeavesEveryRowAsItWas) {
         // The change was taken back whole, or the typed residues could not be stored first and stay
         // where they were typed.
         const bool kept = alert.find("The residues typed could not be stored") == 0;
-        EXPECT_TRUE(kept || alert.find("The change could not be made, so the document is as it was before it.") == 0) << alert;
+        EXPECT_TRUE(kept || alert.find("The change could not be made, so \xD2" + document->GetTitle() + "\xD3 is as it was before it.") == 0) << alert;
         if (kept) EXPECT_EQ(viewer->GetTextPane()->GetSequence(), typed);
         EXPECT_EQ(rows(*figure), before);
         EXPECT_EQ(document->GetChangeCount(), changes);

@@ -115,7 +115,11 @@ class ChainDocument {
   std::string fDoing;
 };
 
-constexpr const char* kChangeNotMade = "The change could not be made, so the document is as it was before it.";
+// The alert's words for a change the disk refused and the document took back whole, naming the
+// document (Mac OS Roman, as alerts hold them).
+std::string ChangeNotMade(const TDocument& document) {
+  return "The change could not be made, so \xD2" + std::string(document.GetTitle()) + "\xD3 is as it was before it.";
+}
 
 int Pick(std::mt19937& random, int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); }
 
@@ -319,7 +323,7 @@ class SequenceChainDocument : public ChainDocument {
       const size_t alerts = fAlerts->size();
       qttest::Type(Window(), std::string(1, key));
       qttest::Settle();
-      if (fAlerts->size() > alerts && fAlerts->back().starts_with(kChangeNotMade) && Holds() != before && fFault.empty())
+      if (fAlerts->size() > alerts && fAlerts->back().starts_with(ChangeNotMade(*fDocument)) && Holds() != before && fFault.empty())
         fFault = std::string("the key ") + key + " of " + keys + " was refused, the alert saying the document is as it was, but it is not:\n  before:\n" + before + "\n  after:\n" + Holds();
     }
     return "type " + keys;
@@ -663,7 +667,7 @@ class ChangeChains : public SequenceWindowTest {
         ADD_FAILURE() << "seed " << seed << ": " << chain->fFault << "\n  after" << log;
         break;
       }
-      if (refusedEdit && !chain->fSeveralChanges && fAlerts.size() > alertsBefore && fAlerts.back().starts_with(kChangeNotMade)) {
+      if (refusedEdit && !chain->fSeveralChanges && fAlerts.size() > alertsBefore && fAlerts.back().starts_with(ChangeNotMade(*chain->Document()))) {
         const std::string held = chain->Holds();
         if (held != heldBefore) {
           ADD_FAILURE() << "seed " << seed << ": a refused edit says the document is as it was, but it is not, after"

@@ -37,6 +37,7 @@
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceManipulation.h"
 #include "platform/core/ScopeGuard.h"
+#include "platform/core/TextUtils.h"
 #include "tests/support/Failures.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/support/TestClock.h"
@@ -381,65 +382,104 @@ TEST_F(KeptConsensus, EveryCommandItsUndoAndItsRedoLeaveTheConsensusOfTheRowsAsT
 }
 
 // Align on a saved document whose disk refuses its writes from the n-th on, for each write the
-// alignment makes: either the rows stay as the file holds them, the document reads unchanged and
-// one alert says the change could not be made; or the rows were aligned, and the document reads
-// changed (it differs from its file), and when nothing was refused, Undo brings it back unchanged.
-TEST_F(KeptConsensus, AnAlignmentTheDiskRefusesLeavesTheSavedDocumentAsItWasAndSaysSo) {
+// alignment makes (scratch files of the run as it starts and as it computes, the rows going into
+// the document, the Align command's step): one alert, naming the document by its window title
+// and no scratch file, says what the document holds. Either the sequences were not aligned and the
+// document is as it was, reading unchanged; or only the Align command's step was refused, and the
+// sequences stay aligned, the consensus row as it was, the document changed and the alignment not
+// undone by Undo. With nothing refused there is no alert, and Undo brings the document back.
+TEST_F(KeptConsensus, AnAlignmentTheDiskRefusesNamesTheDocumentAndSaysWhatItHolds) {
   std::vector<AlertContent> alerts;
   SetAlertPresenter([&](const AlertContent& alert) {
     alerts.push_back(alert);
     return int16_t(1);
   });
   ScopeGuard presenter([] { SetAlertPresenter({}); });
+  // A document saved in a file of the window's title.
   auto open = [&](const std::string& title) {
-    TSequenceDocument* document = Open(title, kRows);
+    TSequenceDocument* document = Open(title + ".nuc", kRows);
     document->SaveAs(SpecFromPath(Dir() / (title + ".nuc")));
     SelectRows(document, {"sa"});
     return document;
   };
+  // The real rows (not the consensus) as they are.
+  auto realRows = [](TSequenceDocument* document) {
+    std::string out;
+    TSequenceTree& tree = document->GetTree();
+    for (int32_t i = 1; i <= tree.GetCount(); ++i)
+      if ((tree.Flags(i) & kTreeComputed) == 0) out += tree.SequenceAt(i)->GetName() + "=" + ResiduesOf(*tree.SequenceAt(i)) + "\n";
+    return out;
+  };
   int64_t writes = 0;
+  std::string aligned;
   {
     TSequenceDocument* document = open("counted");
+    const std::string before = Rows(document->GetTree());
     CountingWrites counting;
     RunCommand(kAlignSequencesCommand);
     writes = counting.Count();
+    aligned = realRows(document);
+    EXPECT_TRUE(alerts.empty());
+    Menu(cUndo);
+    EXPECT_EQ(Rows(document->GetTree()), before);
+    EXPECT_FALSE(document->IsChanged());
     document->Close(true);
     qttest::Settle();
   }
   ASSERT_GT(writes, 1);
-  int refused = 0;
+  // What a refused Align can leave, and the alert that says so (its message, a return, its reason;
+  // ^0 the window's title).
+  struct Outcome {
+    const char* name;
+    bool rowsAligned;
+    const char* message;
+  };
+  const Outcome kOutcomes[] = {
+      {"not aligned", false, "The sequences of “^0” could not be aligned, so the document is as it was.\rThe disk is full."},
+      {"aligned, the consensus not brought up to date", true,
+       "The sequences of “^0” were aligned, but the rows computed from them, such as the consensus, could not be "
+       "brought up to date, and the alignment cannot be undone. The document holds the aligned sequences, not yet "
+       "saved.\rThe disk is full."},
+  };
+  std::map<std::string, int> seen;
   for (int64_t n = 1; n <= writes; ++n) {
+    SCOPED_TRACE("refused from write " + std::to_string(n));
     TSequenceDocument* document = open("refused at " + std::to_string(n));
+    const std::string title = document->GetMainWindow()->GetTitle();
+    ASSERT_EQ(title, "refused at " + std::to_string(n) + ".nuc");
     const std::string before = Rows(document->GetTree());
+    const std::string realBefore = realRows(document);
+    const std::string consensusBefore = ResiduesOf(*EditorIn(document)->GetConsensusSequence());
     alerts.clear();
     {
       FailingWrites full(n);
       RunCommand(kAlignSequencesCommand);
     }
     qttest::Settle();
-    if (Rows(document->GetTree()) != before) {
-      EXPECT_TRUE(document->IsChanged()) << n;
-      if (alerts.empty()) {
-        Menu(cUndo);
-        EXPECT_EQ(Rows(document->GetTree()), before) << n;
-        EXPECT_FALSE(document->IsChanged()) << n;
-      } else {
-        // Only the Align command's own step was refused: the alert says the rows stay aligned
-        // and unsaved, not that the document is as it was.
-        ASSERT_EQ(alerts.size(), 1u) << n;
-        EXPECT_EQ(alerts[0].message.find("as it was"), std::string::npos) << n << ": " << alerts[0].message;
-        EXPECT_NE(alerts[0].message.find("The sequences were aligned"), std::string::npos) << n << ": " << alerts[0].message;
-      }
+    const bool rowsAligned = realRows(document) != realBefore;
+    const Outcome* outcome = nullptr;
+    for (const Outcome& o : kOutcomes)
+      if (o.rowsAligned == rowsAligned) outcome = &o;
+    ASSERT_NE(outcome, nullptr);
+    ++seen[outcome->name];
+    ASSERT_EQ(alerts.size(), 1u) << outcome->name;
+    std::string expected = outcome->message;
+    expected.replace(expected.find("^0"), 2, title);
+    EXPECT_EQ(MacRomanToUTF8(alerts[0].message), expected);
+    if (rowsAligned) {
+      EXPECT_EQ(realRows(document), aligned);
+      EXPECT_EQ(ResiduesOf(*EditorIn(document)->GetConsensusSequence()), consensusBefore);
+      EXPECT_TRUE(document->IsChanged());
+      Menu(cUndo);
+      EXPECT_EQ(realRows(document), aligned);
     } else {
-      ++refused;
-      EXPECT_FALSE(document->IsChanged()) << n;
-      ASSERT_EQ(alerts.size(), 1u) << n;
-      EXPECT_NE(alerts[0].message.find("could not be"), std::string::npos) << n << ": " << alerts[0].message;
+      EXPECT_EQ(Rows(document->GetTree()), before);
+      EXPECT_FALSE(document->IsChanged());
     }
     document->Close(true);
     qttest::Settle();
   }
-  EXPECT_GT(refused, 0);
+  for (const Outcome& o : kOutcomes) EXPECT_GT(seen[o.name], 0) << o.name;
 }
 
 // Typing runs in one row after another of a three-chunk alignment (rows of other lengths, lower

@@ -241,7 +241,7 @@ TEST_F(TypedRowEdits, ARefusedEditOfTheRowBeingTypedInLeavesEveryRowAsItWas) {
           // The change was taken back whole, or the typed residues could not be stored first and
           // stay where they were typed.
           const bool kept = alert.find("The residues typed could not be stored") == 0;
-          EXPECT_TRUE(kept || alert.find("The change could not be made, so the document is as it was before it.") == 0) << alerts;
+          EXPECT_TRUE(kept || alert.find("The change could not be made, so \xD2" + fDocument->GetTitle() + "\xD3 is as it was before it.") == 0) << alerts;
           if (kept) {
             EXPECT_EQ(Editor()->GetTextPane()->GetSequence(), fDocument->GetTree().SequenceAt(fTyped));
           }
@@ -283,7 +283,6 @@ TEST_F(TypedRowEdits, ARefusedKeyOfATypingRunLeavesTheRowsAsTheyWere) {
     alerts.push_back(content.message);
     return int16_t(1);
   });
-  const std::string refused = "The change could not be made, so the document is as it was before it.";
   enum class Saved { kNever, kBeforeTheRun, kAfterTheRun };
   struct Case {
     const char* name;
@@ -316,6 +315,7 @@ TEST_F(TypedRowEdits, ARefusedKeyOfATypingRunLeavesTheRowsAsTheyWere) {
       if (alerts.empty()) {
         EXPECT_NE(Rows(), before) << "neither made nor refused";  // the key needed fewer writes
       } else {
+        const std::string refused = "The change could not be made, so \xD2" + fDocument->GetTitle() + "\xD3 is as it was before it.";
         EXPECT_EQ(alerts[0].find(refused), 0u) << ::testing::PrintToString(alerts);
         EXPECT_EQ(alerts.size(), 1u) << ::testing::PrintToString(alerts);
         EXPECT_EQ(Rows(), before);
