@@ -876,6 +876,36 @@ std::set<uint16_t> CBlockStore::StreamsNotWhole() {
   return lost;
 }
 
+void CBlockStore::DropStreamUnread(uint16_t id) {
+  Require(id >= kMainStreamID && !IsStreamOpen(id));
+  BlockLocation header;
+  if (!fTree->Lookup(MakeBlockKey(id, 0), &header)) return;
+  // The header gives the size of the data blocks: a header of the saved file is the one kept in
+  // memory, never the bytes another program left there.
+  uint8_t bytes[kStreamHeaderSize];
+  ReadStreamHeaderBytes(header, bytes);
+  const uint16_t blockSize = GetBig16(bytes + 4);
+  std::vector<std::pair<BlockKey, BlockLocation>> blocks;
+  fTree->TraverseFrom(MakeBlockKey(id, 0), [&](BlockKey key, const BlockLocation& at) {
+    if (StreamIDOfKey(key) != id) return false;
+    blocks.emplace_back(key, at);
+    return true;
+  });
+  NoteStreamDeleted(id);
+  try {
+    for (const auto& [key, at] : blocks) {
+      fTree->Remove(key, nullptr);
+      const uint16_t size = BlockOfKey(key) == 0 ? uint16_t(kStreamHeaderSize) : blockSize;
+      if (!at.inSavedFile && MustBringBack(at.offset)) FreeWhenChangeKept(at, size);
+      else fTree->Insert(MakeBlockKey(at.inSavedFile ? kPoolSavedFile : kPoolWorkingFile, size), at);
+    }
+  } catch (...) {
+    // The tree may be half changed: only rolling the change back mends it.
+    NoteFailure();
+    throw;
+  }
+}
+
 bool CBlockStore::HoldsSavedHeader(int32_t offset) const {
   if (fWitness == nullptr) return false;
   const std::vector<SavedHeader>& headers = fWitness->headers;
@@ -1215,8 +1245,7 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
   // nor is a saved file that another program wrote into, unless the streams that are not whole in
   // it are left out: what the save reads of that file is then what the document had there.
   CheckUsable();
-  if (leftOut.empty()) CheckSavedFileUnchanged();
-  else Require(fReadingWholeStreams);
+  if (!fReadingWholeStreams) CheckSavedFileUnchanged();
   FlushStreams();
   target.WriteShort(int16_t(uint16_t(fNextID)));
   const int64_t offsetsAt = target.GetPosition();
@@ -1245,7 +1274,7 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
       const BlockLocation placed{1, 0, writer.Position()};
       if (BlockOfKey(key) == 0) {
         uint8_t header[kStreamHeaderSize];
-        if (!leftOut.empty()) ReadStreamHeaderBytes(at, header);
+        if (fReadingWholeStreams) ReadStreamHeaderBytes(at, header);
         else ReadBlockBytes(at, header, kStreamHeaderSize);
         length = int32_t(GetBig32(header));
         shapes.Header(id, length, GetBig16(header + 4));
@@ -1272,7 +1301,7 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
     writer.Finish();
     // The blocks copied were the document's only if nobody wrote into the file meanwhile (into
     // the streams copied, when those that are not whole were left out).
-    if (leftOut.empty()) {
+    if (!fReadingWholeStreams) {
       CheckSavedFileUnchanged();
     } else {
       const std::set<uint16_t> lost = StreamsNotWhole();

@@ -194,9 +194,10 @@ class CBlockStore {
   // A stream whose header does not fit its blocks (the document's file was changed by another
   // program since it was read) refuses the save as damaged; a saved file written into by another
   // program refuses it as changed (SavedFileChanged).
-  // The streams of leftOut (those StreamsNotWhole gave, or more) are not written: the save copies
-  // the rest from a saved file another program changed or cut short (ReadWholeStreamsOnly set),
-  // and is refused as changed when a stream it copied is found not whole at its end.
+  // While ReadWholeStreamsOnly is set, the save copies the streams other than those of leftOut (the
+  // ones StreamsNotWhole gave that the document did not write anew since, or more) from a saved
+  // file another program changed or cut short, and is refused as changed when a stream it copied
+  // is found not whole at its end.
   PendingSave WriteFile(CRandomAccessStream_AC& target,
                         std::unique_ptr<CRandomAccessStream_AC> nodeFile,
                         const std::set<uint16_t>& leftOut = {});
@@ -296,6 +297,11 @@ class CBlockStore {
   // not whole fails as ever), instead of every read of that file failing; a save that leaves
   // streams out (WriteFile) copies the rest and checks them when it ends.
   void ReadWholeStreamsOnly(bool only) { fReadingWholeStreams = only; }
+  // Deletes the stream of the id, which no object has open, without reading any of its data blocks
+  // (those that lie in a saved file another program spoiled, when the document writes the stream
+  // anew from what it holds): the blocks go to the free-space pools as a deletion frees them. Within
+  // a change, it is taken back with it. Nothing when the store has no such stream.
+  void DropStreamUnread(uint16_t id);
   // Reads the 8-byte header of a stream at location. One in the saved file is the one the store
   // read or wrote there, kept in memory: a stream opened again (after a change taken back, say)
   // keeps its shape when another program has changed or cut short the file since.

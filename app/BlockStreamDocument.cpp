@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <new>
 #include <utility>
 #include <vector>
@@ -244,14 +245,22 @@ bool TBlockStreamDocument::SaveWhatIsWhole(const FSSpec& target, bool makingCopy
     return false;  // what cannot be looked at is told as the ordinary save meets it
   }
   if (lost.empty()) return false;
+  // The content's own records go into the new file as the document holds them; only the parts
+  // whose data lay in the streams lost are left out.
+  std::set<uint16_t> anew;
+  const std::set<uint16_t> written = StreamsWrittenAnew();
+  std::set_intersection(lost.begin(), lost.end(), written.begin(), written.end(), std::inserter(anew, anew.end()));
+  for (uint16_t id : anew) lost.erase(id);
   const std::optional<std::vector<std::string>> parts = PartsUsingStreams(lost);
   if (!parts) return false;
   const Str255 former = GetTitle();
   {
     fStreamsLeftOut = lost;
+    fStreamsWrittenAnew = anew;
     fStore->ReadWholeStreamsOnly(true);
     ScopeGuard clear([this] {
       fStreamsLeftOut.clear();
+      fStreamsWrittenAnew.clear();
       fStore->ReadWholeStreamsOnly(false);
     });
     // Written as a copy: the store goes on from the file it has until the document is read back.
@@ -281,7 +290,7 @@ bool TBlockStreamDocument::SaveWhatIsWhole(const FSSpec& target, bool makingCopy
     std::string names;
     for (const std::string& name : *parts) names += (names.empty() ? "" : ", ") + name;
     const std::string params[4] = {target.name, names, former, {}};
-    ParamText(SubstituteParams(GetIndString(kStorageMessagesID, kMsgSavedWithoutRows), params));
+    ParamText(SubstituteParams(GetIndString(kStorageMessagesID, PartsLeftOutMessage()), params));
     Alert(kErrorAlertID);
   }
   return true;
@@ -311,8 +320,14 @@ void TBlockStreamDocument::WriteToFile(TFile& file, bool makingCopy) {
   // A save in the middle of a change (from an event handled while a command waits) would put a
   // half-made state in the file, and would change the store over to the new file under the change.
   if (fStore->IsChanging()) ThrowCException(fBsyErr);
-  // The content goes into the streams as one change: a failure leaves them as they were.
-  fStore->RunChange([this] { WriteContent(); }, {}, StorageMessageNumber(kMsgSaveNotMade));
+  // The content goes into the streams as one change: a failure leaves them as they were. Those it
+  // writes anew that the spoiled file lost are deleted first, so that nothing of them is read.
+  fStore->RunChange(
+      [this] {
+        for (uint16_t id : fStreamsWrittenAnew) fStore->DropStreamUnread(id);
+        WriteContent();
+      },
+      {}, StorageMessageNumber(kMsgSaveNotMade));
   WriteFile(file, makingCopy);
 }
 

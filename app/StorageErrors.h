@@ -34,6 +34,7 @@ enum StorageMessage : int16_t {
   kMsgSavedWithoutRows = 20,    // ^0 was saved without the rows ^1, whose residues in ^2 another program spoiled
   kMsgSavedNotReadBack = 21,    // ^0 was written by Save As, but the document could not be read back from it
   // 22 to 25: messages 14 to 17 for a document whose Save As keeps every part still whole.
+  kMsgSavedWithoutFigures = 26,  // ^0 was saved without the figures ^1, whose data in ^2 another program spoiled
 };
 
 // The message telling that another program cut short or wrote into the document's file (one of

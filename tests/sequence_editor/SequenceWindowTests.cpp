@@ -1032,19 +1032,10 @@ TEST_F(SequenceWindows, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheRowsThatA
   const std::string typed = "ACGTTGCAACGGATCCTTAAGCTAGCTAGGATCCAAGTCGATCGATTACAGATTACAGGATCCAAGT";
   std::string spoiled;
   for (int i = 0; i < 200; ++i) spoiled += "TTGACCAGGATTACA";
-  struct Case {
-    const char* what;
-    bool cut;  // cut short inside the spoiled row's residues, or 64 bytes written over them
-    CommandNumber command;
-  };
-  const Case cases[] = {
-      {"cut short, Save As", true, cSaveAs},
-      {"written into, Save As", false, cSaveAs},
-      {"cut short, Save a Copy", true, cSaveCopy},
-      {"written into, Save a Copy", false, cSaveCopy},
-  };
-  for (const Case& c : cases) {
+  // The file is spoiled inside the spoiled row's residues.
+  for (const SpoiledSaveCase& c : kSpoiledSaveCases) {
     SCOPED_TRACE(c.what);
+    const CommandNumber command = c.copy ? cSaveCopy : cSaveAs;
     const fs::path path = Dir() / "written.nuc";
     const fs::path other = Dir() / "kept.nuc";
     fs::remove(other);
@@ -1067,14 +1058,7 @@ TEST_F(SequenceWindows, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheRowsThatA
     const std::string rows = HeldRows(tree);
     ASSERT_EQ(rows.find("typed=" + typed + "\n"), std::string::npos);
     ASSERT_NE(rows.find("spoiled=" + spoiled + "\n"), std::string::npos);
-    std::string bytes = ReadFileBytes(path);
-    const size_t at = bytes.find(spoiled.substr(0, 600));
-    ASSERT_NE(at, std::string::npos);
-    if (c.cut) bytes.resize(at + 1500);
-    else bytes.replace(at + 1500, 64, std::string(64, 'X'));
-    const auto written = fs::last_write_time(path);
-    WriteFileBytes(path, bytes);  // in place
-    fs::last_write_time(path, written + std::chrono::seconds(2));
+    const std::string bytes = SpoilFileAfter(path, spoiled.substr(0, 600), c.how);
 
     alerts.clear();
     Command(document, cSave);  // the file itself would mix the other program's bytes in
@@ -1085,7 +1069,7 @@ TEST_F(SequenceWindows, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheRowsThatA
     alerts.clear();
     {
       CSaveAnswer answer(other);
-      Command(document, c.command);
+      Command(document, command);
     }
     EXPECT_EQ(alerts, std::vector<std::string>{"\u201Ckept.nuc\u201D was saved without these rows, whose residues lay in "
                                                "\u201Cwritten.nuc\u201D when another program changed it or cut it short, "
@@ -1093,7 +1077,7 @@ TEST_F(SequenceWindows, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheRowsThatA
     std::string whole = rows;
     whole.erase(whole.find("spoiled="), whole.find('\n', whole.find("spoiled=")) + 1 - whole.find("spoiled="));
     ASSERT_TRUE(fs::exists(other));
-    if (c.command == cSaveAs) {
+    if (!c.copy) {
       // The window shows what the new file holds, and a revert reads the same back.
       EXPECT_EQ(MacRomanToUTF8(document->GetTitle()), "kept.nuc");
       EXPECT_FALSE(document->IsChanged());

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -95,6 +96,25 @@ void WriteFileBytes(const std::filesystem::path& p, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + p.string());
   out.write(bytes.data(), std::streamsize(bytes.size()));
 }
+
+std::string SpoilFileAfter(const std::filesystem::path& path, const std::string& marker, Spoiling how) {
+  std::string bytes = ReadFileBytes(path);
+  const size_t at = bytes.find(marker);
+  if (at == std::string::npos) throw std::runtime_error("the marker is not in " + path.string());
+  if (how == Spoiling::kCutShort) bytes.resize(at + 1500);
+  else bytes.replace(at + 1500, 64, std::string(64, 'X'));
+  const auto written = std::filesystem::last_write_time(path);
+  WriteFileBytes(path, bytes);  // in place
+  std::filesystem::last_write_time(path, written + std::chrono::seconds(2));
+  return bytes;
+}
+
+const SpoiledSaveCase kSpoiledSaveCases[4] = {
+    {"cut short, Save As", Spoiling::kCutShort, false},
+    {"written into, Save As", Spoiling::kWrittenInto, false},
+    {"cut short, Save a Copy", Spoiling::kCutShort, true},
+    {"written into, Save a Copy", Spoiling::kWrittenInto, true},
+};
 
 std::string HexBytes(const std::string& hex) {
   std::string out;
