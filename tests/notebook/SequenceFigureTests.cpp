@@ -1143,89 +1143,100 @@ TEST_F(SequenceFigures, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheTextAndTh
     }
     return out;
   };
-  // The file is spoiled inside the second figure's residues.
-  for (const SpoiledSaveCase& c : kSpoiledSaveCases) {
-    SCOPED_TRACE(c.what);
-    const fs::path path = fDir.Path() / "written.nbk";
-    const fs::path other = fDir.Path() / "kept.nbk";
-    fs::remove(other);
-    TNotebookDocument* document = NewNotebook();
-    qttest::Type(WindowOf(document), "Digest of pUC19");
-    qttest::Settle();
-    ProseStyle bold;
-    bold.faceBits = 1;
-    bold.faceMask = 1;
-    SetProseStyle(ViewOf(document)->GetDoc(), 0, 6, bold, 0);
-    ASSERT_NE(Paste(document, {"MKVLAAGIV", "MKLLAAGIV"}, "Peptides", 2), nullptr);
-    ASSERT_NE(Paste(document, {spoiled, "GGCCAATT"}, "Clones"), nullptr);
-    SaveAs(document, path);
-    ASSERT_FALSE(document->IsChanged());
-    // Typed since the save, at the end of the text.
-    ViewOf(document)->GetScroller(true)->ScrollTo(VPoint{}, true);  // back up from the second figure
-    qttest::Settle();
-    ClickAsAPerson(WindowOf(document), InWindow(ViewOf(document), PointOfOffset(ViewOf(document), 3)));
-    qttest::Settle();
-    qttest::Key(WindowOf(document), "End", cmdKey);
-    qttest::Type(WindowOf(document), ", lanes 1 to 4");
-    qttest::Settle();
-    ASSERT_TRUE(document->IsChanged());
-    const std::string typed = ViewOf(document)->PlainTextUTF8();
-    ASSERT_EQ(typed, "Digest of pUC19, lanes 1 to 4");
-    const std::string styled = text(document);
-    ASSERT_EQ(styled, "[Digest] of pUC19, lanes 1 to 4");
-    const std::vector<std::vector<std::string>> whole = {{"MKVLAAGIV", "MKLLAAGIV"}};
-    ASSERT_EQ(FigureResidues(document), (std::vector<std::vector<std::string>>{whole[0], {spoiled, "GGCCAATT"}}));
-
-    const std::string bytes = SpoilFileAfter(path, spoiled.substr(0, 600), c.how);
-
-    // Into the spoiled file itself the save would mix the other program's bytes in.
-    alerts.clear();
-    document->GetMainWindow()->Select();
-    fApp->MenuCommandChosen(cSave);
-    qttest::Settle();
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_NE(alerts[0].find("Save As writes every part still whole to a new file"), std::string::npos) << alerts[0];
-    EXPECT_TRUE(document->IsChanged());
-    EXPECT_TRUE(SameBytes(ReadFileBytes(path), bytes));
-
-    alerts.clear();
-    {
-      CSaveAnswer answer(other);
-      document->GetMainWindow()->Select();
-      fApp->MenuCommandChosen(c.copy ? cSaveCopy : cSaveAs);
+  // The second figure, whose residues the file is spoiled inside: a sequence figure of two
+  // sequences, or the feature map one sequence pasted makes; how the alert names it.
+  struct Spoiled {
+    std::vector<std::string> residues;
+    const char* named;
+  };
+  const Spoiled figures[] = {{{spoiled, "GGCCAATT"}, "Sequences \u201CClones\u201D on page 2"},
+                             {{spoiled}, "Feature map \u201Cseq1\u201D on page 2"}};
+  for (const Spoiled& second : figures)
+    for (const SpoiledSaveCase& c : kSpoiledSaveCases) {
+      SCOPED_TRACE(std::string(c.what) + ", " + second.named);
+      const fs::path path = fDir.Path() / "written.nbk";
+      const fs::path other = fDir.Path() / "kept.nbk";
+      fs::remove(other);
+      TNotebookDocument* document = NewNotebook();
+      qttest::Type(WindowOf(document), "Digest of pUC19");
       qttest::Settle();
-    }
-    EXPECT_EQ(alerts, std::vector<std::string>{"\u201Ckept.nbk\u201D was saved without these figures, whose data lay in "
-                                               "\u201Cwritten.nbk\u201D when another program changed it or cut it short, "
-                                               "and can no longer be read as they were: Sequences \u201CClones\u201D on page 2.\r"});
-    ASSERT_TRUE(fs::exists(other));
-    if (!c.copy) {
-      // The window shows what the new file holds.
-      EXPECT_EQ(MacRomanToUTF8(document->GetTitle()), "kept.nbk");
-      EXPECT_FALSE(document->IsChanged());
-      EXPECT_EQ(ViewOf(document)->PlainTextUTF8(), typed);
-      EXPECT_EQ(text(document), styled);
-      EXPECT_EQ(FigureResidues(document), whole);
-    } else {
-      // The notebook keeps its file, its changes and both figures (the residues of the second
-      // are lost with the file).
-      EXPECT_EQ(MacRomanToUTF8(document->GetTitle()), "written.nbk");
-      EXPECT_TRUE(document->IsChanged());
-      EXPECT_EQ(ViewOf(document)->GetChildren().size(), 2u);
-    }
-    EXPECT_TRUE(SameBytes(ReadFileBytes(path), bytes));
-    Close(document);
+      ProseStyle bold;
+      bold.faceBits = 1;
+      bold.faceMask = 1;
+      SetProseStyle(ViewOf(document)->GetDoc(), 0, 6, bold, 0);
+      ASSERT_NE(Paste(document, {"MKVLAAGIV", "MKLLAAGIV"}, "Peptides", 2), nullptr);
+      ASSERT_NE(Paste(document, second.residues, "Clones"), nullptr);
+      ASSERT_EQ(ViewOf(document)->GetChildren().size(), 2u);
+      SaveAs(document, path);
+      ASSERT_FALSE(document->IsChanged());
+      // Typed since the save, at the end of the text.
+      ViewOf(document)->GetScroller(true)->ScrollTo(VPoint{}, true);  // back up from the second figure
+      qttest::Settle();
+      ClickAsAPerson(WindowOf(document), InWindow(ViewOf(document), PointOfOffset(ViewOf(document), 3)));
+      qttest::Settle();
+      qttest::Key(WindowOf(document), "End", cmdKey);
+      qttest::Type(WindowOf(document), ", lanes 1 to 4");
+      qttest::Settle();
+      ASSERT_TRUE(document->IsChanged());
+      const std::string typed = ViewOf(document)->PlainTextUTF8();
+      ASSERT_EQ(typed, "Digest of pUC19, lanes 1 to 4");
+      const std::string styled = text(document);
+      ASSERT_EQ(styled, "[Digest] of pUC19, lanes 1 to 4");
+      const std::vector<std::vector<std::string>> whole = {{"MKVLAAGIV", "MKLLAAGIV"}};
 
-    alerts.clear();
-    TNotebookDocument* reopened = OpenNotebook(other);
-    ASSERT_NE(reopened, nullptr);
-    EXPECT_EQ(alerts, std::vector<std::string>{});
-    EXPECT_EQ(ViewOf(reopened)->PlainTextUTF8(), typed);
-    EXPECT_EQ(text(reopened), styled);
-    EXPECT_EQ(FigureResidues(reopened), whole);
-    EXPECT_FALSE(reopened->IsChanged());
-    Close(reopened);
-  }
+      const std::string bytes = SpoilFileAfter(path, spoiled.substr(0, 600), c.how);
+
+      // Into the spoiled file itself the save would mix the other program's bytes in.
+      alerts.clear();
+      document->GetMainWindow()->Select();
+      fApp->MenuCommandChosen(cSave);
+      qttest::Settle();
+      ASSERT_EQ(alerts.size(), 1u);
+      EXPECT_NE(alerts[0].find("Save As writes every part still whole to a new file"), std::string::npos) << alerts[0];
+      EXPECT_TRUE(document->IsChanged());
+      EXPECT_TRUE(SameBytes(ReadFileBytes(path), bytes));
+
+      alerts.clear();
+      {
+        CSaveAnswer answer(other);
+        document->GetMainWindow()->Select();
+        fApp->MenuCommandChosen(c.copy ? cSaveCopy : cSaveAs);
+        qttest::Settle();
+      }
+      EXPECT_EQ(alerts, std::vector<std::string>{"\u201Ckept.nbk\u201D was saved without these figures, whose data lay in "
+                                                 "\u201Cwritten.nbk\u201D when another program changed it or cut it short, "
+                                                 "and can no longer be read as they were: " +
+                                                 std::string(second.named) + ".\r"});
+      ASSERT_TRUE(fs::exists(other));
+      if (!c.copy) {
+        // The window shows what the new file holds.
+        EXPECT_EQ(MacRomanToUTF8(document->GetTitle()), "kept.nbk");
+        EXPECT_FALSE(document->IsChanged());
+        EXPECT_EQ(ViewOf(document)->PlainTextUTF8(), typed);
+        EXPECT_EQ(text(document), styled);
+        EXPECT_EQ(FigureResidues(document), whole);
+        EXPECT_EQ(ViewOf(document)->GetChildren().size(), 1u);
+      } else {
+        // The notebook keeps its file, its changes and both figures (the residues of the second
+        // are lost with the file).
+        EXPECT_EQ(MacRomanToUTF8(document->GetTitle()), "written.nbk");
+        EXPECT_TRUE(document->IsChanged());
+        EXPECT_EQ(ViewOf(document)->GetChildren().size(), 2u);
+      }
+      EXPECT_TRUE(SameBytes(ReadFileBytes(path), bytes));
+      Close(document);
+
+      alerts.clear();
+      TNotebookDocument* reopened = OpenNotebook(other);
+      ASSERT_NE(reopened, nullptr);
+      EXPECT_EQ(alerts, std::vector<std::string>{});
+      EXPECT_EQ(ViewOf(reopened)->PlainTextUTF8(), typed);
+      EXPECT_EQ(text(reopened), styled);
+      EXPECT_EQ(FigureResidues(reopened), whole);
+      EXPECT_EQ(ViewOf(reopened)->GetChildren().size(), 1u);
+      EXPECT_FALSE(reopened->IsChanged());
+      Close(reopened);
+    }
 }
 
 // A column Clear, Cut or Backspace over the row of a figure whose residues are being typed in,
