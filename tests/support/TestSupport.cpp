@@ -97,16 +97,21 @@ void WriteFileBytes(const std::filesystem::path& p, const std::string& bytes) {
   out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-std::string SpoilFileAfter(const std::filesystem::path& path, const std::string& marker, Spoiling how) {
+std::string SpoilFileAt(const std::filesystem::path& path, size_t at, Spoiling how, size_t count) {
   std::string bytes = ReadFileBytes(path);
-  const size_t at = bytes.find(marker);
-  if (at == std::string::npos) throw std::runtime_error("the marker is not in " + path.string());
-  if (how == Spoiling::kCutShort) bytes.resize(at + 1500);
-  else bytes.replace(at + 1500, 64, std::string(64, 'X'));
+  if (at + count > bytes.size()) throw std::runtime_error("too short to spoil: " + path.string());
+  if (how == Spoiling::kCutShort) bytes.resize(at);
+  else bytes.replace(at, count, std::string(count, 'X'));
   const auto written = std::filesystem::last_write_time(path);
   WriteFileBytes(path, bytes);  // in place
   std::filesystem::last_write_time(path, written + std::chrono::seconds(2));
   return bytes;
+}
+
+std::string SpoilFileAfter(const std::filesystem::path& path, const std::string& marker, Spoiling how) {
+  const size_t at = ReadFileBytes(path).find(marker);
+  if (at == std::string::npos) throw std::runtime_error("the marker is not in " + path.string());
+  return SpoilFileAt(path, at + 1500, how);
 }
 
 const SpoiledSaveCase kSpoiledSaveCases[4] = {
