@@ -235,6 +235,12 @@ void TDataSetList::WriteTo(CStream_AC& stream) const {
   for (ArrayIndex_AC i = 1; i <= GetCount(); ++i) stream.WriteObject(At(i));
 }
 
+bool TDataSetList::KeepsDataInAnyOf(const std::set<uint16_t>& streams) const {
+  for (ArrayIndex_AC i = 1; i <= GetCount(); ++i)
+    if (const int16_t id = At(i)->GetStreamID(); id != 0 && streams.count(uint16_t(id)) != 0) return true;
+  return false;
+}
+
 void TDataSetList::AdoptElementsOf(TemplateAutoList_AC<MCopyable>& list) {
   while (list.GetCount() > 0) {
     MCopyable* element = list.RemoveElementAt(1);

@@ -54,6 +54,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,8 @@ class TDataSetList : public TemplateAutoList_AC<TDataSet> {
   void WriteTo(CStream_AC& stream) const;
   // Takes over the elements (not the list).
   void AdoptElementsOf(TemplateAutoList_AC<MCopyable>& list);
+  // Whether a data set keeps its data in one of the owner's streams of the ids.
+  bool KeepsDataInAnyOf(const std::set<uint16_t>& streams) const;
 };
 
 // A point as the program handles it: positions exact at any sequence length (whatever the form

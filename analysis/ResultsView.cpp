@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "analysis/Analysis.h"
+#include "analysis/AnalysisResults.h"
+#include "analysis/DataSets.h"
 #include "analysis/AnalysisArgs.h"
 #include "analysis/InputArgs.h"
 #include "analysis/NotebookPlacement.h"
@@ -394,6 +396,15 @@ void TResultsView::NoteViewKind(TAnalysis* analysis) {
 
 void TResultsView::NoteRunEnded() {
   if (TDocument* document = GetDocument()) document->Changed();
+}
+
+bool TResultsView::KeepsDataInStreams(const std::set<uint16_t>& streams) {
+  const TCloneableList* results = fAnalysis ? fAnalysis->GetResults() : nullptr;
+  if (results == nullptr) return false;
+  for (ArrayIndex_AC n = 1; n <= results->GetCount(); ++n)
+    if (const auto* item = dynamic_cast<const TNotebookResults*>(results->At(n)))
+      if (item->DataSets().KeepsDataInAnyOf(streams)) return true;
+  return false;
 }
 
 void TResultsView::HandResultsToParts(TAnalysis* analysis) {

@@ -214,6 +214,8 @@ class TResultsView : public TAnalysisView, public MResultsView {
   // Hands each part its results item and lays the parts out.
   virtual void DistributeResults(TAnalysis* analysis);
   TAnalysis* GetAnalysis() const { return fAnalysis.get(); }
+  // Whether a data set of the run's results keeps its data in one of the streams.
+  bool KeepsDataInStreams(const std::set<uint16_t>& streams) override;
   void DoUpdate(ChangeID_AC change, MDependable_AC* changedObject, void* changeData) override;
   void SetDocument(TDocument* document) override;
   virtual void RetargetInputAliases(TDocument* document);

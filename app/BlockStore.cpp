@@ -882,6 +882,36 @@ std::set<uint16_t> CBlockStore::StreamsNotWhole() {
   return lost;
 }
 
+void CBlockStore::DropStreamUnread(uint16_t id) {
+  Require(id >= kMainStreamID && !IsStreamOpen(id));
+  BlockLocation header;
+  if (!fTree->Lookup(MakeBlockKey(id, 0), &header)) return;
+  // The header gives the size of the data blocks: a header of the saved file is the one kept in
+  // memory, never the bytes another program left there.
+  uint8_t bytes[kStreamHeaderSize];
+  ReadStreamHeaderBytes(header, bytes);
+  const uint16_t blockSize = GetBig16(bytes + 4);
+  std::vector<std::pair<BlockKey, BlockLocation>> blocks;
+  fTree->TraverseFrom(MakeBlockKey(id, 0), [&](BlockKey key, const BlockLocation& at) {
+    if (StreamIDOfKey(key) != id) return false;
+    blocks.emplace_back(key, at);
+    return true;
+  });
+  NoteStreamDeleted(id);
+  try {
+    for (const auto& [key, at] : blocks) {
+      fTree->Remove(key, nullptr);
+      const uint16_t size = BlockOfKey(key) == 0 ? uint16_t(kStreamHeaderSize) : blockSize;
+      if (!at.inSavedFile && MustBringBack(at.offset)) FreeWhenChangeKept(at, size);
+      else fTree->Insert(MakeBlockKey(at.inSavedFile ? kPoolSavedFile : kPoolWorkingFile, size), at);
+    }
+  } catch (...) {
+    // The tree may be half changed: only rolling the change back mends it.
+    NoteFailure();
+    throw;
+  }
+}
+
 bool CBlockStore::HoldsSavedHeader(int32_t offset) const {
   if (fWitness == nullptr) return false;
   const std::vector<SavedHeader>& headers = fWitness->headers;

@@ -196,9 +196,9 @@ class CBlockStore {
   // program refuses it as changed (SavedFileChanged).
   // The streams of leftOut are not written (leftOut needs ReadWholeStreamsOnly set): while only
   // whole streams are read, the save copies every other stream from a saved file another program
-  // changed or cut short (leftOut holds those StreamsNotWhole gave that parts use, or none when
-  // they were written afresh from memory), and is refused as changed when a stream it copied is
-  // found not whole at its end.
+  // changed or cut short (leftOut holds those StreamsNotWhole gave that parts use and that the
+  // document did not write anew since), and is refused as changed when a stream it copied is found
+  // not whole at its end.
   PendingSave WriteFile(CRandomAccessStream_AC& target,
                         std::unique_ptr<CRandomAccessStream_AC> nodeFile,
                         const std::set<uint16_t>& leftOut = {});
@@ -301,6 +301,11 @@ class CBlockStore {
   // streams out (WriteFile) copies the rest and checks them when it ends.
   void ReadWholeStreamsOnly(bool only) { fReadingWholeStreams = only; }
   bool IsReadingWholeStreamsOnly() const { return fReadingWholeStreams; }
+  // Deletes the stream of the id, which no object has open, without reading any of its data blocks
+  // (those that lie in a saved file another program spoiled, when the document writes the stream
+  // anew from what it holds): the blocks go to the free-space pools as a deletion frees them. Within
+  // a change, it is taken back with it. Nothing when the store has no such stream.
+  void DropStreamUnread(uint16_t id);
   // Reads the 8-byte header of a stream at location. One in the saved file is the one the store
   // read or wrote there, kept in memory: a stream opened again (after a change taken back, say)
   // keeps its shape when another program has changed or cut short the file since.

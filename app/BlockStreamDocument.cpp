@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <new>
 #include <utility>
 #include <vector>
@@ -243,25 +244,33 @@ bool TBlockStreamDocument::SaveWhatIsWhole(const FSSpec& target, bool makingCopy
   } catch (...) {
     return false;  // what cannot be looked at is told as the ordinary save meets it
   }
-  if (lost.empty() || !PartsUsingStreams({})) return false;
+  if (lost.empty()) return false;
+  // The content's own records go into the new file as the document holds them; only the parts
+  // whose data lay in the streams lost are left out.
+  std::set<uint16_t> anew;
+  const std::set<uint16_t> written = StreamsWrittenAnew();
+  std::set_intersection(lost.begin(), lost.end(), written.begin(), written.end(), std::inserter(anew, anew.end()));
+  for (uint16_t id : anew) lost.erase(id);
+  if (!PartsUsingStreams(lost)) return false;
   const Str255 former = GetTitle();
   std::optional<std::vector<std::string>> parts;
   {
+    fStreamsWrittenAnew = anew;
     fStore->ReadWholeStreamsOnly(true);
     ScopeGuard clear([this] {
       fStreamsLeftOut.clear();
+      fStreamsWrittenAnew.clear();
       fStore->ReadWholeStreamsOnly(false);
     });
     // What the document holds in memory (residues typed into a row) is whole whatever the file
     // holds now: it is written, and only what is left is looked at again.
     StoreWholeWhatMemoryHolds(lost);
     lost = fStore->StreamsNotWhole();
+    for (uint16_t id : anew) lost.erase(id);
     parts = PartsUsingStreams(lost);
-    // Only the parts' streams are left out. The document's own streams (its main stream, which
-    // holds the rows' records and settings, and its window state) are written anew from memory by
-    // the save, so one that the other program spoiled is whole again in the new file; one still
-    // not whole then refuses the save, as Save is refused, rather than leave the new file without
-    // a stream it needs.
+    // Only the parts' streams are left out. A stream of the document's own that is still not
+    // whole then refuses the save, as Save is refused, rather than leave the new file without a
+    // stream it needs.
     fStreamsLeftOut.clear();
     for (const uint16_t id : lost)
       if (const auto users = PartsUsingStreams({id}); users && !users->empty()) fStreamsLeftOut.insert(id);
@@ -288,11 +297,11 @@ bool TBlockStreamDocument::SaveWhatIsWhole(const FSSpec& target, bool makingCopy
     }
     if (TApplication* application = GetApplication()) application->DocumentSaved(this);
   }
-  if (!parts->empty()) {
+  if (parts && !parts->empty()) {
     std::string names;
     for (const std::string& name : *parts) names += (names.empty() ? "" : ", ") + name;
     const std::string params[4] = {target.name, names, former, {}};
-    ParamText(SubstituteParams(GetIndString(kStorageMessagesID, kMsgSavedWithoutRows), params));
+    ParamText(SubstituteParams(GetIndString(kStorageMessagesID, PartsLeftOutMessage()), params));
     Alert(kErrorAlertID);
   }
   return true;
@@ -322,8 +331,14 @@ void TBlockStreamDocument::WriteToFile(TFile& file, bool makingCopy) {
   // A save in the middle of a change (from an event handled while a command waits) would put a
   // half-made state in the file, and would change the store over to the new file under the change.
   if (fStore->IsChanging()) ThrowCException(fBsyErr);
-  // The content goes into the streams as one change: a failure leaves them as they were.
-  fStore->RunChange([this] { WriteContent(); }, {}, StorageMessageNumber(kMsgSaveNotMade));
+  // The content goes into the streams as one change: a failure leaves them as they were. Those it
+  // writes anew that the spoiled file lost are deleted first, so that nothing of them is read.
+  fStore->RunChange(
+      [this] {
+        for (uint16_t id : fStreamsWrittenAnew) fStore->DropStreamUnread(id);
+        WriteContent();
+      },
+      {}, StorageMessageNumber(kMsgSaveNotMade));
   WriteFile(file, makingCopy);
 }
 

@@ -19,6 +19,7 @@
 
 #include "app/BlockStore.h"
 #include "app/BlockStream.h"
+#include "app/StorageErrors.h"
 #include "platform/framework/Document.h"
 
 class TBlockStreamDocument : public TFileBasedDocument {
@@ -83,7 +84,8 @@ class TBlockStreamDocument : public TFileBasedDocument {
   // unchanged since the last save and those it lost cannot be told apart by a save into that file
   // itself, which stays refused. Save As and Save a Copy into another file write what is whole,
   // when the kind can leave out the parts that use the streams that are not (PartsUsingStreams):
-  // those parts are left out and named in one alert. After Save As the document is read back from
+  // those parts are left out and named in one alert, while the streams of the content's own
+  // records (StreamsWrittenAnew) are written anew from what the document holds. After Save As the document is read back from
   // the new file, as a revert would (its command history goes), so that it holds what that file
   // holds; when that read fails, the document stays on its former file as it was.
   void Save() override;
@@ -113,6 +115,13 @@ class TBlockStreamDocument : public TFileBasedDocument {
   virtual void StoreWholeWhatMemoryHolds(const std::set<uint16_t>& streams) { (void)streams; }
   // The streams that the save being written leaves out (see Save), with the parts using them.
   const std::set<uint16_t>& StreamsLeftOut() const { return fStreamsLeftOut; }
+  // The streams that WriteContent writes whole from what the document holds, needing nothing of
+  // their bytes before (the content's own records, as opposed to the parts' data): when the file
+  // lost some of them, Save As writes them anew instead of leaving them out. None here.
+  virtual std::set<uint16_t> StreamsWrittenAnew() { return {}; }
+  // The message (of string list 27100, ^0 the file written, ^1 the parts, ^2 the document's file)
+  // that names the parts a save into another file left out.
+  virtual StorageMessage PartsLeftOutMessage() const { return kMsgSavedWithoutRows; }
 
   // A holder of the content as a new document has it, before anything is read; null when the
   // kind does not read its content on the side in a revert.
@@ -168,6 +177,9 @@ class TBlockStreamDocument : public TFileBasedDocument {
   uint32_t fStoreGeneration = 0;
   std::optional<CBlockStore::PendingSave> fPendingSave;
   std::set<uint16_t> fStreamsLeftOut;
+  // The streams that the file lost and the save being written writes anew (StreamsWrittenAnew):
+  // they are deleted unread before WriteContent writes them.
+  std::set<uint16_t> fStreamsWrittenAnew;
   // While Save As reads the document back from the file it wrote instead of the one it left.
   bool fReadingBack = false;
   std::unique_ptr<CRandomAccessStream_AC> fPendingReader;

@@ -35,6 +35,7 @@ enum StorageMessage : int16_t {
   kMsgSavedNotReadBack = 21,    // ^0 was written by Save As, but the document could not be read back from it
   // 22 to 25: messages 14 to 17 for a document whose Save As keeps every part still whole.
   kMsgAlignmentNotMade = 26,    // the alignment run of ^0 failed before it wrote a row: nothing changed
+  kMsgSavedWithoutFigures = 27,  // ^0 was saved without the figures ^1, whose data in ^2 another program spoiled
 };
 
 // The message telling that another program cut short or wrote into the document's file (one of

@@ -229,6 +229,15 @@ void TViewDocument::ReadContent() {
   DeleteMainStream();
 }
 
+std::set<uint16_t> TViewDocument::StreamsWrittenAnew() {
+  // As WriteContent writes them: the print settings and the format table only when there are some.
+  std::set<uint16_t> streams{kMainStreamID};
+  if (fWindowStateID != 0) streams.insert(fWindowStateID);
+  if (fPrintSettings && fPrintSettingsID != 0) streams.insert(fPrintSettingsID);
+  if (fFormatTable && fFormatTableID != 0) streams.insert(fFormatTableID);
+  return streams;
+}
+
 void TViewDocument::TakeOwnStreamID(uint16_t& id) {
   if (id == 0) id = Store().TakeNextStreamID(CBlockStore::StreamIDUse::kKept);
   Store().HoldStreamID(id);

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,8 @@ class TViewDocument : public TBlockStreamDocument, public MDocumentReferences {
   };
   std::unique_ptr<CContent> NewContent() override { return std::make_unique<ViewContent>(); }
   void ExchangeContent(CContent& content) noexcept override;
+  // The main stream and the document's own streams that WriteContent writes.
+  std::set<uint16_t> StreamsWrittenAnew() override;
 
  private:
   // First, so that it goes last: what the views rely on outlives them.

@@ -42,11 +42,11 @@ void TChildItemList::ReadFrom(CStream_AC& stream, TDocument* document) {
   }
 }
 
-void TChildItemList::WriteTo(CStream_AC& stream) const {
+void TChildItemList::WriteLeavingOut(CStream_AC& stream, const FiguresLeftOut& leftOut) const {
   std::vector<TChildView*> stored;
   for (int32_t n = 1; n <= GetCount(); ++n)
     if (TChildView* figure = GetFigure(n)) stored.push_back(figure);
-  WriteStoredFigures(stream, stored);
+  WriteStoredFigures(stream, FiguresKept(stored, leftOut));
 }
 
 int32_t TChildItemList::InsertNamed(const Str255& name, TChildView* figure) {

@@ -18,9 +18,9 @@
 #include <cstdint>
 
 #include "app/ItemList.h"
+#include "ui/ChildView.h"
 
 class CStream_AC;
-class TChildView;
 class TDocument;
 
 struct ChildItemListElement {
@@ -45,7 +45,9 @@ class TChildItemList : public TemplateMenuItemList<ChildItemListElement> {
   // Reads the stored items and inserts them; the figures are made for the document (may be null).
   // A kind that names no figure is a damaged stream; what was read before stays in the list.
   virtual void ReadFrom(CStream_AC& stream, TDocument* document = nullptr);
-  virtual void WriteTo(CStream_AC& stream) const;
+  virtual void WriteTo(CStream_AC& stream) const { WriteLeavingOut(stream, {}); }
+  // Writes the list as WriteTo does, without the items whose figures leftOut answers true for.
+  void WriteLeavingOut(CStream_AC& stream, const FiguresLeftOut& leftOut) const;
 
   TChildView* GetFigure(int32_t n) const { return GetItem(n).figure; }
   // Names the figure's Get-Info object (when it has one), then inserts it.

@@ -222,12 +222,43 @@ void TNotebookDocument::WriteDocumentData(CStream_AC& main) {
   if (fNotebookView != nullptr) {
     std::unique_ptr<TBlockStream> stream = NewBlockStream(fNotebookStreamID, kNotebookStreamKind);
     stream->SetPosition(0);
-    fNotebookView->WriteTo(*stream);
+    const std::set<uint16_t>& leftOut = StreamsLeftOut();
+    if (leftOut.empty()) fNotebookView->WriteTo(*stream);
+    else fNotebookView->WriteLeavingOut(*stream, [&](TChildView& figure) { return figure.KeepsDataInStreams(leftOut); });
     // A shorter notebook leaves nothing of the longer one behind.
     stream->SetSize(stream->GetPosition());
   }
   TViewDocument::WriteDocumentData(main);
   main.WriteShort(int16_t(fNotebookStreamID));
+}
+
+std::set<uint16_t> TNotebookDocument::StreamsWrittenAnew() {
+  std::set<uint16_t> streams = TViewDocument::StreamsWrittenAnew();
+  if (fNotebookView != nullptr && fNotebookStreamID != 0) streams.insert(fNotebookStreamID);
+  return streams;
+}
+
+std::optional<std::vector<std::string>> TNotebookDocument::PartsUsingStreams(const std::set<uint16_t>& streams) {
+  std::vector<std::string> names;
+  if (streams.empty() || fNotebookView == nullptr) return names;
+  // A figure is found by its kind, its name when it has one, and where it stands (Mac OS Roman,
+  // as the alert's other words); one open in its own window by its original's.
+  auto name = [](TChildView& placed, const std::string& where) {
+    TChildView& figure = *placed.GetOriginal();
+    std::string text = figure.GetDescription();
+    const Str255 own = figure.GetInfo() != nullptr ? figure.GetInfo()->GetName() : Str255{};
+    if (!own.empty()) text += " \xD2" + own + "\xD3";
+    return text + " " + where;
+  };
+  const PageLayout& layout = fNotebookView->GetPageLayout();
+  for (TChildView* figure : fNotebookView->GetChildren())
+    if (figure->KeepsDataInStreams(streams))
+      names.push_back(name(*figure, "on page " + std::to_string(GetPageNumberAt(layout, figure->GetBounds().top))));
+  if (const TAppendixList* appendixes = fNotebookView->GetAppendixes())
+    for (int32_t n = 1; n <= appendixes->GetCount(); ++n)
+      if (TChildView* figure = appendixes->GetAppendix(n); figure != nullptr && figure->KeepsDataInStreams(streams))
+        names.push_back(name(*figure, "among the appendixes"));
+  return names;
 }
 
 void TNotebookDocument::ExchangeContent(CContent& content) noexcept {

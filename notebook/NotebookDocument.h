@@ -13,6 +13,10 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "app/ViewDocument.h"
 #include "ui/ViewPrinter.h"
@@ -112,6 +116,14 @@ class TNotebookDocument : public TViewDocument {
   std::unique_ptr<CContent> NewContent() override { return std::make_unique<NotebookContent>(); }
   void ExchangeContent(CContent& content) noexcept override;
   void ReadContentAside() override;
+
+  // After another program spoiled the notebook's file, Save As writes the notebook whole but for
+  // the figures (on its pages and among its appendixes) that keep data in the streams lost: those
+  // are named by their kind, their Get-Info name when they have one, and their page (or the
+  // appendixes). The notebook's pages are written anew from the view.
+  std::optional<std::vector<std::string>> PartsUsingStreams(const std::set<uint16_t>& streams) override;
+  std::set<uint16_t> StreamsWrittenAnew() override;
+  StorageMessage PartsLeftOutMessage() const override { return kMsgSavedWithoutFigures; }
 
  private:
   TNotebookView* fNotebookView = nullptr;

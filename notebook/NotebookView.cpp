@@ -113,18 +113,21 @@ void TNotebookView::DidCreateFromResource() {
 
 // ---- stream -----------------------------------------------------------------------------------
 
-void TNotebookView::WriteTo(CStream_AC& stream) {
-  TParentView::WriteTo(stream);
-  const int32_t bookmarks = fBookmarks ? fBookmarks->GetCount() : 0;
-  stream.WriteShort(int16_t(bookmarks));
-  for (int32_t n = 1; n <= bookmarks; ++n) {
-    const auto& subs = GetSubViews();
-    const auto at = std::find(subs.begin(), subs.end(), fBookmarks->GetBookmarkChild(n));
-    stream.WriteLong(int32_t(at - subs.begin()) + 1);
+void TNotebookView::WriteLeavingOut(CStream_AC& stream, const FiguresLeftOut& leftOut) {
+  TParentView::WriteLeavingOut(stream, leftOut);
+  // A bookmark gives its figure's place among the figures written.
+  const std::vector<TChildView*> written = FiguresKept(GetChildren(), leftOut);
+  std::vector<int32_t> kept;
+  for (int32_t n = 1; fBookmarks && n <= fBookmarks->GetCount(); ++n)
+    if (!leftOut || !leftOut(*fBookmarks->GetBookmarkChild(n))) kept.push_back(n);
+  stream.WriteShort(int16_t(kept.size()));
+  for (int32_t n : kept) {
+    const auto at = std::find(written.begin(), written.end(), fBookmarks->GetBookmarkChild(n));
+    stream.WriteLong(int32_t(at - written.begin()) + 1);
     stream.WritePString(fBookmarks->GetItemName(n));
   }
   if (fAppendixes) {
-    fAppendixes->WriteTo(stream);
+    fAppendixes->WriteLeavingOut(stream, leftOut);
   } else {
     stream.WriteShort(0);
   }

@@ -93,7 +93,8 @@ class TNotebookView : public TParentView {
   int32_t GetClassID() const override { return kNotebookViewClassIDValue; }
   int16_t GetViewMenuID() override { return kNotebookMenu; }
   void ReadFrom(CStream_AC& stream) override;
-  void WriteTo(CStream_AC& stream) override;
+  // Bookmarks of the figures left out go with them; appendixes left out are not written.
+  void WriteLeavingOut(CStream_AC& stream, const FiguresLeftOut& leftOut) override;
   void DidCreateFromResource() override;
   bool DispatchClicksToSubviews() override;
   // With a drawing tool chosen, the click that brings the window forward draws too.

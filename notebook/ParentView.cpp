@@ -126,11 +126,11 @@ void TParentView::SetDisplayPrefs(const DisplayPrefs& prefs, bool redraw) {
 
 // ---- stream -----------------------------------------------------------------------------------
 
-void TParentView::WriteTo(CStream_AC& stream) {
+void TParentView::WriteLeavingOut(CStream_AC& stream, const FiguresLeftOut& leftOut) {
   WritePageLayout(fLayout, stream);
   WriteDisplayPrefs(fDisplayPrefs, stream);
   TProseView::WriteTo(stream);
-  WriteStoredFigures(stream, GetChildren());
+  WriteStoredFigures(stream, FiguresKept(GetChildren(), leftOut));
 }
 
 void TParentView::ReadFrom(CStream_AC& stream) {

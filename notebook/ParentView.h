@@ -80,7 +80,10 @@ class TParentView : public TProseView, public MFigureContainer {
   int32_t GetClassID() const override { return kParentViewClassID; }
   bool ProvidesFlavor(OSType flavor) override { return flavor == kParentFlavor; }
   void ReadFrom(CStream_AC& stream) override;
-  void WriteTo(CStream_AC& stream) override;
+  void WriteTo(CStream_AC& stream) override { WriteLeavingOut(stream, {}); }
+  // Writes the container as WriteTo does, without the figures leftOut answers true for (a save
+  // leaves out figures whose data was spoiled in the document's file).
+  virtual void WriteLeavingOut(CStream_AC& stream, const FiguresLeftOut& leftOut);
   void DidCreateFromResource() override;
   void SetDocument(TDocument* document) override;
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "platform/core/Dependencies.h"
@@ -160,6 +161,10 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC, 
   // The residue count the record read gave (the residue stream's length, with or without its gaps).
   int32_t GetRecordedLength() const { return fStoredLength; }
   int16_t GetResidueStreamID() const { return fResidueStreamID; }
+  // Whether the residues lie in one of the document's block streams of the ids.
+  bool KeepsResiduesInAnyOf(const std::set<uint16_t>& streams) const {
+    return HasResidueStream() && streams.count(uint16_t(fResidueStreamID)) != 0;
+  }
   // The residue stream of an attached text-edit pane flushes through on every modifying unlock.
   void SetWriteThrough(bool writeThrough) { fWriteThrough = writeThrough; }
   // Attaches a text view that edits the residues as text (its text becomes the residue stream and

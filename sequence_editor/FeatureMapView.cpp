@@ -116,6 +116,10 @@ TSequenceFeatureView::TSequenceFeatureView(const TSequenceFeatureView& other, TE
 
 TSequenceFeatureView::~TSequenceFeatureView() = default;
 
+bool TSequenceFeatureView::KeepsDataInStreams(const std::set<uint16_t>& streams) {
+  return fSequence != nullptr && fSequence->KeepsResiduesInAnyOf(streams);
+}
+
 TFormatArray& TSequenceFeatureView::FormatTable() const {
   auto* document = dynamic_cast<TViewDocument*>(GetDocument());
   if (document == nullptr) RequireThrow();

@@ -177,6 +177,7 @@ class TSequenceFeatureView : public TFeatureMapPane {
 
   // ---- parts ----
   TSequence* GetSequence() const { return fSequence.get(); }
+  bool KeepsDataInStreams(const std::set<uint16_t>& streams) override;
   TSequenceLineArray& GetLines() { return fLines; }
   TFeatureSegments& GetSegments() const { return *fSegments; }
   TFeatureRegions& GetRegions() const { return *fRegions; }

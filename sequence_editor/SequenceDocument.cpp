@@ -77,11 +77,6 @@ void CheckResiduesOfRecords(TSequenceTree& tree) {
   }
 }
 
-// Whether the sequence's residues lie in one of the streams.
-bool UsesAnyOf(const TSequence& sequence, const std::set<uint16_t>& streams) {
-  return sequence.HasResidueStream() && streams.count(uint16_t(sequence.GetResidueStreamID())) != 0;
-}
-
 }  // namespace
 
 const std::vector<TSequenceDocument*>& AllSequenceDocuments() { return Documents(); }
@@ -300,7 +295,7 @@ void TSequenceDocument::WriteDocumentData(CStream_AC& main) {
   // written; the pane stays on its sequence.
   const std::set<uint16_t>& leftOut = StreamsLeftOut();
   if (leftOut.empty()) fTree->WriteWithTypedResidues(main);
-  else fTree->WriteWithTypedResidues(main, [&](const TSequence& sequence) { return UsesAnyOf(sequence, leftOut); });
+  else fTree->WriteWithTypedResidues(main, [&](const TSequence& sequence) { return sequence.KeepsResiduesInAnyOf(leftOut); });
   WriteAlignmentInfo(*fAlignment, main);
   WriteSequenceFormat(*fFormat, main);
   for (int i = 0; i < 3; ++i) main.WriteLong(0);
@@ -353,7 +348,7 @@ std::optional<std::vector<std::string>> TSequenceDocument::PartsUsingStreams(con
   std::vector<std::string> names;
   if (streams.empty()) return names;
   for (int32_t i = 1; i <= fTree->GetCount(); ++i)
-    if (UsesAnyOf(*fTree->SequenceAt(i), streams)) names.push_back(fTree->SequenceAt(i)->GetName());
+    if (fTree->SequenceAt(i)->KeepsResiduesInAnyOf(streams)) names.push_back(fTree->SequenceAt(i)->GetName());
   return names;
 }
 

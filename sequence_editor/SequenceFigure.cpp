@@ -130,6 +130,13 @@ void TSequenceView::ReleaseTree() {
   if (tree->RemoveReference() <= 0) delete tree;
 }
 
+bool TSequenceView::KeepsDataInStreams(const std::set<uint16_t>& streams) {
+  if (fTree == nullptr) return false;
+  for (int32_t i = 1; i <= fTree->GetCount(); ++i)
+    if (fTree->SequenceAt(i)->KeepsResiduesInAnyOf(streams)) return true;
+  return false;
+}
+
 Str255 TSequenceView::GetDescription() { return GetIndString(kFigureDescriptions, kSequenceFigureDescription); }
 
 bool TSequenceView::ProvidesFlavor(OSType flavor) {

@@ -116,6 +116,8 @@ class TSequenceView : public TDataView {
   void EnableMenuCommands() override;
   bool HandleMenuCommand(CommandNumber command) override;
   void AddMemorySize(int32_t& total, int32_t ignored, bool includeSelf) const override;
+  // Whether one of its sequences keeps its residues in one of the streams.
+  bool KeepsDataInStreams(const std::set<uint16_t>& streams) override;
 
  private:
   TSequenceViewer& NeedViewer() const;

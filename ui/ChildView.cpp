@@ -93,6 +93,14 @@ void WriteStoredFigures(CStream_AC& stream, const std::vector<TChildView*>& figu
   }
 }
 
+std::vector<TChildView*> FiguresKept(const std::vector<TChildView*>& figures, const FiguresLeftOut& leftOut) {
+  if (!leftOut) return figures;
+  std::vector<TChildView*> kept;
+  for (TChildView* figure : figures)
+    if (!leftOut(*figure)) kept.push_back(figure);
+  return kept;
+}
+
 bool ScrollFigureContentToStart(TScroller* scroller) {
   if (scroller == nullptr || scroller->GetTranslation() == VPoint{}) return false;
   scroller->ScrollTo(VPoint{}, false);

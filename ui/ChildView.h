@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "app/GeneralInfo.h"
 #include "platform/framework/Events.h"
@@ -316,6 +317,15 @@ class TChildView : public TDocumentView {
   virtual int16_t GetInputStatus() { return 0; }
   virtual void ForEachInput(const std::function<void(TObject*)>& visitor) { (void)visitor; }
 
+  // ---- Data in the document's streams ----
+  // Whether the figure keeps data in one of the document's block streams of the ids (the residues
+  // of its sequences, the data of its results): a save that must leave those streams out, their
+  // bytes spoiled in the document's file, leaves the figure out with them. None here.
+  virtual bool KeepsDataInStreams(const std::set<uint16_t>& streams) {
+    (void)streams;
+    return false;
+  }
+
   // ---- Window and parent ----
   virtual void RegisterInWindow(TWindow* window);
   virtual void UnregisterFromWindow(TWindow* window);
@@ -421,6 +431,10 @@ TChildView* MakeStoredFigure(int16_t stored, TDocument* document);
 // figure of no kind cannot be read again: the write fails before anything is written
 // (FailFigureNotStored), so that a save says so rather than leaving the figure out.
 void WriteStoredFigures(CStream_AC& stream, const std::vector<TChildView*>& figures);
+// Which figures a container's write leaves out (true for those): none when empty.
+using FiguresLeftOut = std::function<bool(TChildView&)>;
+// The figures that the write keeps, in order.
+std::vector<TChildView*> FiguresKept(const std::vector<TChildView*>& figures, const FiguresLeftOut& leftOut);
 
 // A figure placed in a container shows its content from the start, as one pasted there does: the
 // scroll position its content kept in the figure's own window (or was stored with) would cut the

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "ui/PictView.h"
@@ -55,6 +56,11 @@ class TFeatureMapPane : public TDocumentView {
   virtual bool GetShownResidues(int32_t top, int32_t bottom, ShownResidues& shown) const = 0;
   // The enclosing figure lays the pane out again when the map changes height.
   void SetFrame(const VRect& frame, bool invalidate) override;
+  // Whether the map's sequence keeps its residues in one of the document's streams of the ids.
+  virtual bool KeepsDataInStreams(const std::set<uint16_t>& streams) {
+    (void)streams;
+    return false;
+  }
 };
 
 // The pasted sequences a feature figure is made from.
@@ -135,6 +141,9 @@ class TFeatureView : public TDataView {
 
   virtual void FitToContents(bool redraw);
   TFeatureMapPane* GetPane() const { return fPane; }
+  bool KeepsDataInStreams(const std::set<uint16_t>& streams) override {
+    return fPane != nullptr && fPane->KeepsDataInStreams(streams);
+  }
   void SetMenuID(int16_t id) { fMenuID = id; }
   // A map taller than the figure in a notebook (not edited) is shown down to its last whole line,
   // and a note under it says which residues are shown: what the figure prints is never taken for

@@ -159,6 +159,12 @@ TGroupView::~TGroupView() { DisposeHandle(fSaved); }
 
 Str255 TGroupView::GetDescription() { return Description(9); }
 
+bool TGroupView::KeepsDataInStreams(const std::set<uint16_t>& streams) {
+  for (TChildView* member : GetMembers())
+    if (member->KeepsDataInStreams(streams)) return true;
+  return false;
+}
+
 std::vector<TChildView*> TGroupView::GetMembers() const {
   std::vector<TChildView*> members;
   for (TView* sub : GetSubViews()) {

@@ -121,6 +121,8 @@ class TGroupView : public TShapeView {
   bool HasSavedMemberBounds() const { return fSaved != nullptr; }
   // The members (the group's subviews), in order.
   std::vector<TChildView*> GetMembers() const;
+  // Whether a member keeps data in one of the streams.
+  bool KeepsDataInStreams(const std::set<uint16_t>& streams) override;
 
  private:
   VRect fReference;
@@ -143,6 +145,10 @@ class TSubstituteView : public TShapeView {
   void WriteFormatData(CStream_AC& stream, int16_t part) override;
   void SetOriginal(TChildView* figure) override;
   TChildView* GetOriginal() override { return fOriginal != nullptr ? fOriginal : this; }
+  // The original is stored with the placeholder: whether it keeps data in one of the streams.
+  bool KeepsDataInStreams(const std::set<uint16_t>& streams) override {
+    return fOriginal != nullptr && fOriginal->KeepsDataInStreams(streams);
+  }
   void DrawShape() override;
   // The original read with this placeholder, given the placeholder's place (bounds and
   // magnification) for the container to put in the placeholder's stead; null when none was read

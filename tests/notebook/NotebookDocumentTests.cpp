@@ -55,23 +55,6 @@
 namespace quillon::test {
 namespace {
 
-// Answers every save dialog with one path.
-class CSaveAnswer : public MFileDialogs {
- public:
-  explicit CSaveAnswer(std::filesystem::path answer) : fAnswer(std::move(answer)) { SetFileDialogs(this); }
-  ~CSaveAnswer() override { SetFileDialogs(nullptr); }
-  bool ChooseFilesToOpen(const CFileDialogOptions&, std::vector<std::filesystem::path>&) override { return false; }
-  bool ChooseSaveFile(const CFileDialogOptions& options, std::filesystem::path& file) override {
-    fProposed = options.defaultName;
-    fTitle = options.windowTitle;
-    file = fAnswer;
-    return true;
-  }
-  bool ChooseFolder(const CFileDialogOptions&, std::filesystem::path&) override { return false; }
-  std::filesystem::path fAnswer;
-  std::string fProposed, fTitle;
-};
-
 // What keys go into in a notebook: the text, a text box, a figure moved by arrow keys, a table
 // figure's cell; each made in the new notebook, and the state the keys change.
 struct TypingCase {

@@ -12,6 +12,11 @@
 #include <vector>
 
 #include "analysis/Analysis.h"
+#include "app/BlockStreamDocument.h"
+#include "analysis/DataSets.h"
+#include "analysis/AnalysisResults.h"
+#include "platform/core/TextUtils.h"
+#include "platform/resources/Alerts.h"
 #include "analysis/AnalysisYield.h"
 #include "analysis/GraphResults.h"
 #include "analysis/NotebookPlacement.h"
@@ -448,6 +453,58 @@ TEST_F(NotebookResults, ANotebookWithTextFiguresAndResultsReopensAsItWasSaved) {
   const std::string a = FileBytes(first), b = FileBytes(second);
   EXPECT_EQ(a.size(), b.size());
   EXPECT_TRUE(a == b) << "the second save differs";
+}
+
+// Mend: after another program cut a notebook's file short or wrote into it, Save As was refused.
+// Into another file it now writes the text and the figures whose data is whole, leaving out, and
+// naming, a results view whose data sets lay in the bytes spoiled.
+TEST_F(NotebookResults, SaveAsAfterAnotherProgramSpoiledAResultsViewsDataLeavesThatViewOut) {
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    // The run's sequences lie in a document never saved: the saves go on without that reference.
+    if (alert.id == kReferencesToUntitledAlert) return int16_t(2);
+    alerts.push_back(MacRomanToUTF8(alert.message));
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  for (const Spoiling how : {Spoiling::kCutShort, Spoiling::kWrittenInto}) {
+    SCOPED_TRACE(how == Spoiling::kCutShort ? "cut short" : "written into");
+    const std::filesystem::path path = Dir() / "Assay.nbk", other = Dir() / "Assay kept.nbk";
+    std::filesystem::remove(other);
+    TNotebookDocument* document = NewNotebook();
+    TNotebookView* notebook = document->GetNotebookView();
+    const std::string text = "Hydropathy of p53.";
+    notebook->ReplaceText(0, 0, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), true, false);
+    MakeRectangleFigure(notebook, VRect{400, 300, 470, 500});
+    TResultsView* results = RunInto(notebook);
+    ASSERT_NE(results, nullptr);
+    const auto* item = dynamic_cast<const TNotebookResults*>(results->GetAnalysis()->GetResults()->At(1));
+    ASSERT_TRUE(item != nullptr && item->DataSets().GetCount() >= 1);
+    const uint16_t data = uint16_t(item->DataSets().At(1)->GetStreamID());
+    document->SaveAs(SpecFromPath(path));
+    // Another program spoils the data set's bytes in the file.
+    const Common::Range range = LocateStreamInClosedFile(SpecFromPath(path), data);
+    ASSERT_GT(range.length, 16);
+    SpoilFileAt(path, size_t(range.start) + 8, how, 8);
+
+    alerts.clear();
+    document->SaveAs(SpecFromPath(other));
+    // One alert names the view left out (its words are checked with the sequence figures: this
+    // program's fixture reads no string lists of the document store).
+    EXPECT_EQ(alerts.size(), 1u);
+    document->Close(true);
+    qttest::Settle();
+    TFile* file = fApp->MakeFile(kOpenCommand);
+    file->SpecifyPath(other);
+    document = dynamic_cast<TNotebookDocument*>(fApp->OpenOld(kOpenCommand, file));
+    ASSERT_NE(document, nullptr);
+    notebook = document->GetNotebookView();
+    EXPECT_EQ(notebook->GetText(0, notebook->GetTextLength()), text);
+    ASSERT_EQ(notebook->GetChildren().size(), 1u);
+    EXPECT_EQ(notebook->GetChildren()[0]->GetBounds(), (VRect{400, 300, 470, 500}));
+    document->Close(true);
+    qttest::Settle();
+  }
 }
 
 // A notebook whose results figure holds a run, or run parameters, of a class no program knows

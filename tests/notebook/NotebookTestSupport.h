@@ -10,11 +10,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Quillon.h"
 #include "notebook/NotebookDocument.h"
 #include "notebook/NotebookView.h"
+#include "platform/framework/FileDialogs.h"
 #include "tests/support/TestSupport.h"
 
 class TWindow;
@@ -58,6 +60,23 @@ class NotebookTest : public ::testing::Test {
 class BundledNotebookTest : public NotebookTest {
  protected:
   void SetUp() override;
+};
+
+// Answers every save dialog with one path while it lives.
+class CSaveAnswer : public MFileDialogs {
+ public:
+  explicit CSaveAnswer(std::filesystem::path answer) : fAnswer(std::move(answer)) { SetFileDialogs(this); }
+  ~CSaveAnswer() override { SetFileDialogs(nullptr); }
+  bool ChooseFilesToOpen(const CFileDialogOptions&, std::vector<std::filesystem::path>&) override { return false; }
+  bool ChooseSaveFile(const CFileDialogOptions& options, std::filesystem::path& file) override {
+    fProposed = options.defaultName;
+    fTitle = options.windowTitle;
+    file = fAnswer;
+    return true;
+  }
+  bool ChooseFolder(const CFileDialogOptions&, std::filesystem::path&) override { return false; }
+  std::filesystem::path fAnswer;
+  std::string fProposed, fTitle;
 };
 
 // Pastes what the clipboard holds into the notebook as Edit > Paste does; the new figure, or null

@@ -17,10 +17,13 @@
 #include "app/VersionStamp.h"
 #include "notebook/FigureCommands.h"
 #include "notebook/NotebookView.h"
+#include "notebook/ProseEngine.h"
 #include "notebook/ViewPlacement.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Handles.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
+#include "platform/core/TextUtils.h"
 #include "platform/framework/Clipboard.h"
 #include "platform/framework/CommandNumbers.h"
 #include "platform/framework/Dispatcher.h"
@@ -994,8 +997,8 @@ TEST_F(SequenceFigures, ARevertThatCannotReadTheFileLeavesTheDocumentAsItWas) {
   };
   // Whether the damage applies to the document's kind; when it does, the file is damaged. The
   // failure says what became of the document: as it was, or, when the file lost the blocks it
-  // still read from it, that those may be lost and that the changes are kept; then only a kind
-  // that can save what is still whole into a new file (a sequence document) offers Save As.
+  // still read from it, that those may be lost, that the changes are kept and that Save As writes
+  // what is still whole into a new file.
   struct Damage {
     const char* what;
     std::function<bool(const fs::path&, TDocument*)> apply;
@@ -1096,8 +1099,7 @@ TEST_F(SequenceFigures, ARevertThatCannotReadTheFileLeavesTheDocumentAsItWas) {
       EXPECT_EQ(alerts.size(), 2u) << "the question, then the failure";
       EXPECT_NE(alerts.back().find(damage.told), std::string::npos) << alerts.back();
       if (damage.lostParts)
-        EXPECT_EQ(alerts.back().find("Save As") != std::string::npos,
-                  dynamic_cast<TSequenceDocument*>(document) != nullptr)
+        EXPECT_NE(alerts.back().find("Save As writes every part still whole to a new file"), std::string::npos)
             << alerts.back();
       EXPECT_EQ(fApp->CountDocuments(), 1);
       EXPECT_EQ(document->GetMainWindow(), window);
@@ -1109,6 +1111,131 @@ TEST_F(SequenceFigures, ARevertThatCannotReadTheFileLeavesTheDocumentAsItWas) {
       EXPECT_TRUE(IsCommandEnabled(cRevert));
       document->Close(true);
       qttest::Settle();
+    }
+}
+
+// Mend: once another program cut a notebook's file short or wrote into it in place, Save As and
+// Save a Copy were refused as Save is ("cannot be saved whole"), so what was made since the last
+// save could only be kept by hand. Into another file they now write the text with its styles, what
+// was typed since and every figure whose data is whole, and name in one alert the figure whose
+// residues were spoiled; after Save As the notebook is the new file's, read back as it holds it.
+// The notebook's pages (written anew at every save) lie after the figures in the file, so a cut
+// inside the second figure's residues loses them too: the save writes them from the notebook.
+TEST_F(SequenceFigures, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheTextAndTheFiguresThatAreWhole) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(MacRomanToUTF8(alert.message));
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  const std::string spoiled = Repeat("TTGACCAGGATTACA", 200);
+  // The text with its bold characters in brackets.
+  auto text = [](TNotebookDocument* document) {
+    const std::string plain = ViewOf(document)->PlainTextUTF8();
+    std::string out;
+    bool inBold = false;
+    for (size_t i = 0; i < plain.size(); ++i) {
+      const bool bold = (GetProseStyle(ViewOf(document)->GetDoc(), int32_t(i), int32_t(i) + 1).faceBits & 1) != 0;
+      if (bold != inBold) out += bold ? "[" : "]";
+      inBold = bold;
+      out += plain[i];
+    }
+    return out;
+  };
+  // The second figure, whose residues the file is spoiled inside: a sequence figure of two
+  // sequences, or the feature map one sequence pasted makes; how the alert names it.
+  struct Spoiled {
+    std::vector<std::string> residues;
+    const char* named;
+  };
+  const Spoiled figures[] = {{{spoiled, "GGCCAATT"}, "Sequences \u201CClones\u201D on page 2"},
+                             {{spoiled}, "Feature map \u201Cseq1\u201D on page 2"}};
+  for (const Spoiled& second : figures)
+    for (const SpoiledSaveCase& c : kSpoiledSaveCases) {
+      SCOPED_TRACE(std::string(c.what) + ", " + second.named);
+      const fs::path path = fDir.Path() / "written.nbk";
+      const fs::path other = fDir.Path() / "kept.nbk";
+      fs::remove(other);
+      TNotebookDocument* document = NewNotebook();
+      qttest::Type(WindowOf(document), "Digest of pUC19");
+      qttest::Settle();
+      ProseStyle bold;
+      bold.faceBits = 1;
+      bold.faceMask = 1;
+      SetProseStyle(ViewOf(document)->GetDoc(), 0, 6, bold, 0);
+      ASSERT_NE(Paste(document, {"MKVLAAGIV", "MKLLAAGIV"}, "Peptides", 2), nullptr);
+      ASSERT_NE(Paste(document, second.residues, "Clones"), nullptr);
+      ASSERT_EQ(ViewOf(document)->GetChildren().size(), 2u);
+      SaveAs(document, path);
+      ASSERT_FALSE(document->IsChanged());
+      // Typed since the save, at the end of the text.
+      ViewOf(document)->GetScroller(true)->ScrollTo(VPoint{}, true);  // back up from the second figure
+      qttest::Settle();
+      ClickAsAPerson(WindowOf(document), InWindow(ViewOf(document), PointOfOffset(ViewOf(document), 3)));
+      qttest::Settle();
+      qttest::Key(WindowOf(document), "End", cmdKey);
+      qttest::Type(WindowOf(document), ", lanes 1 to 4");
+      qttest::Settle();
+      ASSERT_TRUE(document->IsChanged());
+      const std::string typed = ViewOf(document)->PlainTextUTF8();
+      ASSERT_EQ(typed, "Digest of pUC19, lanes 1 to 4");
+      const std::string styled = text(document);
+      ASSERT_EQ(styled, "[Digest] of pUC19, lanes 1 to 4");
+      const std::vector<std::vector<std::string>> whole = {{"MKVLAAGIV", "MKLLAAGIV"}};
+
+      const std::string bytes = SpoilFileAfter(path, spoiled.substr(0, 600), c.how);
+
+      // Into the spoiled file itself the save would mix the other program's bytes in.
+      alerts.clear();
+      document->GetMainWindow()->Select();
+      fApp->MenuCommandChosen(cSave);
+      qttest::Settle();
+      ASSERT_EQ(alerts.size(), 1u);
+      EXPECT_NE(alerts[0].find("Save As writes every part still whole to a new file"), std::string::npos) << alerts[0];
+      EXPECT_TRUE(document->IsChanged());
+      EXPECT_TRUE(SameBytes(ReadFileBytes(path), bytes));
+
+      alerts.clear();
+      {
+        CSaveAnswer answer(other);
+        document->GetMainWindow()->Select();
+        fApp->MenuCommandChosen(c.copy ? cSaveCopy : cSaveAs);
+        qttest::Settle();
+      }
+      EXPECT_EQ(alerts, std::vector<std::string>{"\u201Ckept.nbk\u201D was saved without these figures, whose data lay in "
+                                                 "\u201Cwritten.nbk\u201D when another program changed it or cut it short, "
+                                                 "and can no longer be read as they were: " +
+                                                 std::string(second.named) + ".\r"});
+      ASSERT_TRUE(fs::exists(other));
+      if (!c.copy) {
+        // The window shows what the new file holds.
+        EXPECT_EQ(MacRomanToUTF8(document->GetTitle()), "kept.nbk");
+        EXPECT_FALSE(document->IsChanged());
+        EXPECT_EQ(ViewOf(document)->PlainTextUTF8(), typed);
+        EXPECT_EQ(text(document), styled);
+        EXPECT_EQ(FigureResidues(document), whole);
+        EXPECT_EQ(ViewOf(document)->GetChildren().size(), 1u);
+      } else {
+        // The notebook keeps its file, its changes and both figures (the residues of the second
+        // are lost with the file).
+        EXPECT_EQ(MacRomanToUTF8(document->GetTitle()), "written.nbk");
+        EXPECT_TRUE(document->IsChanged());
+        EXPECT_EQ(ViewOf(document)->GetChildren().size(), 2u);
+      }
+      EXPECT_TRUE(SameBytes(ReadFileBytes(path), bytes));
+      Close(document);
+
+      alerts.clear();
+      TNotebookDocument* reopened = OpenNotebook(other);
+      ASSERT_NE(reopened, nullptr);
+      EXPECT_EQ(alerts, std::vector<std::string>{});
+      EXPECT_EQ(ViewOf(reopened)->PlainTextUTF8(), typed);
+      EXPECT_EQ(text(reopened), styled);
+      EXPECT_EQ(FigureResidues(reopened), whole);
+      EXPECT_EQ(ViewOf(reopened)->GetChildren().size(), 1u);
+      EXPECT_FALSE(reopened->IsChanged());
+      Close(reopened);
     }
 }
 

@@ -1036,24 +1036,21 @@ TEST_F(SequenceWindows, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheRowsThatA
   for (int i = 0; i < 200; ++i) spoiled += "TTGACCAGGATTACA";
   struct Case {
     const char* what;
-    bool cut;  // cut short inside the spoiled row's residues, or 64 bytes written over them
-    CommandNumber command;
+    Spoiling how;  // cut short inside the spoiled row's residues, or 64 bytes written over them
+    bool copy;     // Save a Copy, or Save As
     // The spoiled row is open in the text pane, a residue typed at its end, when the other
     // program writes (the row's stream still takes its other blocks from the file): the pane holds
     // all its residues, so it is whole and nothing is left out.
     bool typedInPane = false;
   };
-  const Case cases[] = {
-      {"cut short, Save As", true, cSaveAs},
-      {"written into, Save As", false, cSaveAs},
-      {"cut short, Save a Copy", true, cSaveCopy},
-      {"written into, Save a Copy", false, cSaveCopy},
-      {"typed into in the text pane, cut short, Save As", true, cSaveAs, true},
-      {"typed into in the text pane, written into, Save As", false, cSaveAs, true},
-      {"typed into in the text pane, written into, Save a Copy", false, cSaveCopy, true},
-  };
+  std::vector<Case> cases;
+  for (const SpoiledSaveCase& c : kSpoiledSaveCases) cases.push_back({c.what, c.how, c.copy});
+  cases.push_back({"typed into in the text pane, cut short, Save As", Spoiling::kCutShort, false, true});
+  cases.push_back({"typed into in the text pane, written into, Save As", Spoiling::kWrittenInto, false, true});
+  cases.push_back({"typed into in the text pane, written into, Save a Copy", Spoiling::kWrittenInto, true, true});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    const CommandNumber command = c.copy ? cSaveCopy : cSaveAs;
     const fs::path path = Dir() / "written.nuc";
     const fs::path other = Dir() / "kept.nuc";
     fs::remove(other);
@@ -1084,14 +1081,7 @@ TEST_F(SequenceWindows, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheRowsThatA
     const std::string rows = HeldRows(tree);
     ASSERT_EQ(rows.find("typed=" + typed + "\n"), std::string::npos);
     ASSERT_NE(rows.find("spoiled=" + spoiled + (c.typedInPane ? "G\n" : "\n")), std::string::npos);
-    std::string bytes = ReadFileBytes(path);
-    const size_t at = bytes.find(spoiled.substr(0, 600));
-    ASSERT_NE(at, std::string::npos);
-    if (c.cut) bytes.resize(at + 1500);
-    else bytes.replace(at + 1500, 64, std::string(64, 'X'));
-    const auto written = fs::last_write_time(path);
-    WriteFileBytes(path, bytes);  // in place
-    fs::last_write_time(path, written + std::chrono::seconds(2));
+    const std::string bytes = SpoilFileAfter(path, spoiled.substr(0, 600), c.how);
 
     alerts.clear();
     Command(document, cSave);  // the file itself would mix the other program's bytes in
@@ -1102,7 +1092,7 @@ TEST_F(SequenceWindows, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheRowsThatA
     alerts.clear();
     {
       CSaveAnswer answer(other);
-      Command(document, c.command);
+      Command(document, command);
     }
     std::string whole = rows;
     if (c.typedInPane) {
@@ -1115,7 +1105,7 @@ TEST_F(SequenceWindows, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheRowsThatA
     }
     const int32_t wholeRows = c.typedInPane ? 4 : 3;
     ASSERT_TRUE(fs::exists(other));
-    if (c.command == cSaveAs) {
+    if (!c.copy) {
       // The window shows what the new file holds, and a revert reads the same back.
       EXPECT_EQ(MacRomanToUTF8(document->GetTitle()), "kept.nuc");
       EXPECT_FALSE(document->IsChanged());

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -95,6 +96,30 @@ void WriteFileBytes(const std::filesystem::path& p, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + p.string());
   out.write(bytes.data(), std::streamsize(bytes.size()));
 }
+
+std::string SpoilFileAt(const std::filesystem::path& path, size_t at, Spoiling how, size_t count) {
+  std::string bytes = ReadFileBytes(path);
+  if (at + count > bytes.size()) throw std::runtime_error("too short to spoil: " + path.string());
+  if (how == Spoiling::kCutShort) bytes.resize(at);
+  else bytes.replace(at, count, std::string(count, 'X'));
+  const auto written = std::filesystem::last_write_time(path);
+  WriteFileBytes(path, bytes);  // in place
+  std::filesystem::last_write_time(path, written + std::chrono::seconds(2));
+  return bytes;
+}
+
+std::string SpoilFileAfter(const std::filesystem::path& path, const std::string& marker, Spoiling how) {
+  const size_t at = ReadFileBytes(path).find(marker);
+  if (at == std::string::npos) throw std::runtime_error("the marker is not in " + path.string());
+  return SpoilFileAt(path, at + 1500, how);
+}
+
+const SpoiledSaveCase kSpoiledSaveCases[4] = {
+    {"cut short, Save As", Spoiling::kCutShort, false},
+    {"written into, Save As", Spoiling::kWrittenInto, false},
+    {"cut short, Save a Copy", Spoiling::kCutShort, true},
+    {"written into, Save a Copy", Spoiling::kWrittenInto, true},
+};
 
 std::string HexBytes(const std::string& hex) {
   std::string out;

@@ -59,6 +59,22 @@ std::string ReadFileBytes(const std::filesystem::path& p);
 // Compares long byte strings, telling where they first differ instead of printing them.
 ::testing::AssertionResult SameBytes(const std::string& got, const std::string& expected);
 void WriteFileBytes(const std::filesystem::path& p, const std::string& bytes);
+// How another program spoils a document's file in place: cuts it short, or writes over its bytes.
+enum class Spoiling { kCutShort, kWrittenInto };
+// Spoils the file in place at the offset (cut short there, or count bytes 'X' written over what
+// lies there), its date moved on 2 seconds, as another program would; answers the file's bytes
+// after.
+std::string SpoilFileAt(const std::filesystem::path& path, size_t at, Spoiling how, size_t count = 64);
+// The same 1500 bytes past the first place of marker, which must be in the file.
+std::string SpoilFileAfter(const std::filesystem::path& path, const std::string& marker, Spoiling how);
+// The cases of a save into another file after the document's file was spoiled: each spoiling,
+// with Save As and with Save a Copy.
+struct SpoiledSaveCase {
+  const char* what;
+  Spoiling how;
+  bool copy;  // Save a Copy, or Save As
+};
+extern const SpoiledSaveCase kSpoiledSaveCases[4];
 // Bytes from a text of hex digits ("00 1A ff"), blanks ignored.
 std::string HexBytes(const std::string& hex);
 std::string ToHex(const std::string& bytes);
