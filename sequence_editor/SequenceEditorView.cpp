@@ -971,11 +971,6 @@ int32_t TSequenceEditorView::MakeScoreRow() {
   return fTree->IndexOf(row);
 }
 
-// The consensus and score rows are rebuilt column by column from the first column that may have
-// changed: after an edit, the columns before the edit are as they were. Each chunk of columns
-// keeps its agreement sum, so that the overall percentage needs only the chunks rebuilt. The
-// columns in view are rebuilt at once; the rest follows at idle time (and before anything reads
-// or stores them), so that typing into a long alignment stays immediate.
 void TSequenceEditorView::JoinChangeOfRows() {
   if (fJoinedHost != nullptr || fTree == nullptr) return;
   MSequenceHost* host = fTree->GetDocument();
@@ -1012,6 +1007,11 @@ void TSequenceEditorView::StoreChangeEnded() noexcept {
   fNotedProgress.chunkAgreement.clear();
 }
 
+// The consensus and score rows are rebuilt column by column from the first column that may have
+// changed: after an edit, the columns before the edit are as they were. Each chunk of columns
+// keeps its agreement sum, so that the overall percentage needs only the chunks rebuilt. The
+// columns in view are rebuilt at once; the rest follows at idle time (and before anything reads
+// or stores them), so that typing into a long alignment stays immediate.
 void TSequenceEditorView::PrepareConsensusColumns() {
   JoinChangeOfRows();
   const int32_t entries = fTree->GetCount();
