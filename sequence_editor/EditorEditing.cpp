@@ -68,6 +68,7 @@ TSequenceEditorView::RowState TSequenceEditorView::TakeRowState() const {
 
 void TSequenceEditorView::RestoreRowState(const RowState& state) {
   Require(fTree != nullptr && state.entries != nullptr);
+  JoinChangeOfRows();
   RestoreTreeEntries(*fTree, *state.entries);
   fAlignment = state.settings;
   fConsensus = state.consensus;

@@ -121,6 +121,7 @@ TSequenceEditorView::TSequenceEditorView(const TSequenceEditorView& other, TEven
 }
 
 TSequenceEditorView::~TSequenceEditorView() {
+  if (fJoinedHost != nullptr) fJoinedHost->LeaveChange(*this);
   // The panes go after the editor's own part: they must not reach back into it. The residues
   // typed into the text pane go back into their sequence (a window closed while its document
   // stays open); when that fails (the disk is full) they are dropped, and the loss is told once
@@ -978,12 +979,49 @@ int32_t TSequenceEditorView::MakeScoreRow() {
   return fTree->IndexOf(row);
 }
 
+void TSequenceEditorView::JoinChangeOfRows() {
+  if (fJoinedHost != nullptr || fTree == nullptr) return;
+  MSequenceHost* host = fTree->GetDocument();
+  if (host == nullptr || !host->IsChanging()) return;
+  ConsensusProgress noted{fAgreement, fConsensusFrom, fConsensusEnd, fConsensusRowsDiffer, fConsensusRowChanges,
+                          fChunkAgreement, {}};
+  if (fNameHeader != nullptr) fNameHeader->GetHeaderTitle(noted.title);
+  host->JoinChange(*this);
+  fJoinedHost = host;
+  fNotedProgress = std::move(noted);
+}
+
+void TSequenceEditorView::StoreChangeRolledBack() noexcept {
+  if (fJoinedHost == nullptr) return;
+  fAgreement = fNotedProgress.agreement;
+  fConsensusFrom = fNotedProgress.from;
+  fConsensusEnd = fNotedProgress.end;
+  fConsensusRowsDiffer = fNotedProgress.rowsDiffer;
+  fConsensusRowChanges = fNotedProgress.rowChanges;
+  fChunkAgreement.swap(fNotedProgress.chunkAgreement);
+  // Counts made within the change may hold the residues it took back.
+  fColumns.Forget();
+  SetIdleFreq(fConsensusFrom >= 0 ? 0 : kMaxIdleTime);
+  try {
+    // The windows are laid out and drawn again once the change is taken back.
+    SetNameHeaderTitle(fNotedProgress.title, false);
+  } catch (...) {
+    // The title stays as the change left it until the consensus is next rebuilt.
+  }
+}
+
+void TSequenceEditorView::StoreChangeEnded() noexcept {
+  fJoinedHost = nullptr;
+  fNotedProgress.chunkAgreement.clear();
+}
+
 // The consensus and score rows are rebuilt column by column from the first column that may have
 // changed: after an edit, the columns before the edit are as they were. Each chunk of columns
 // keeps its agreement sum, so that the overall percentage needs only the chunks rebuilt. The
 // columns in view are rebuilt at once; the rest follows at idle time (and before anything reads
 // or stores them), so that typing into a long alignment stays immediate.
 void TSequenceEditorView::PrepareConsensusColumns() {
+  JoinChangeOfRows();
   const int32_t entries = fTree->GetCount();
   const TSequence* firstSequence = fTree->SequenceAt(1);
   const uint8_t unknown = firstSequence != nullptr ? firstSequence->GetUnknownResidue() : uint8_t(' ');
@@ -1049,6 +1087,7 @@ int32_t TSequenceEditorView::LongestRealRow() const {
 }
 
 void TSequenceEditorView::BeginConsensus(int32_t fromColumn) {
+  JoinChangeOfRows();
   // A sequence being typed in is read afresh; the consensus row itself is never typed in. One that
   // a command took out of the tree while it was typed in (a cut of its row) is let go of first.
   FollowTextEditSequence();
@@ -1064,6 +1103,7 @@ void TSequenceEditorView::BeginConsensus(int32_t fromColumn) {
 
 void TSequenceEditorView::ContinueConsensus(int32_t through) {
   if (fConsensusFrom < 0 || fTree == nullptr) return;
+  JoinChangeOfRows();
   const int32_t longest = LongestRealRow();
   fConsensusEnd = longest;
   const int32_t to = std::min(longest, std::max(through, fConsensusFrom));
@@ -1148,6 +1188,7 @@ void TSequenceEditorView::CConsensusChangeNote::StoreChangeRolledBack() noexcept
 
 void TSequenceEditorView::RebuildConsensus(bool redraw) {
   Require(fTree != nullptr && fTree->GetCount() >= 1);
+  JoinChangeOfRows();
   fConsensusRedraw = redraw;
   fConsensusFrom = -1;
   fColumns.Forget();
@@ -1157,6 +1198,7 @@ void TSequenceEditorView::RebuildConsensus(bool redraw) {
 
 void TSequenceEditorView::RebuildConsensusFrom(int32_t column, bool redraw, const TSequence* edited) {
   Require(fTree != nullptr && fTree->GetCount() >= 1);
+  JoinChangeOfRows();
   fColumns.RowChanged(edited, column);
   fConsensusRedraw = fConsensusRedraw || redraw;
   BeginConsensus(column);

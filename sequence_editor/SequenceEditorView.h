@@ -105,7 +105,7 @@ enum class EditorPaneID : IDType {
   kNumberHeader = 'nuhd',
 };
 
-class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
+class TSequenceEditorView : public TDocumentView, public MSequenceEditor, private MStoreChangeParticipant {
  public:
   TSequenceEditorView() = default;
   // A copy for a new owner: the bars and the gap factor, its own copies of the panes (found and
@@ -516,6 +516,25 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor {
   std::vector<int64_t> fChunkAgreement;
   // The letters counted in each column, the row typed in left out (see ConsensusColumns.h).
   CConsensusColumns fColumns;
+  // The consensus work follows the rows' stored residues: when it first moves on within a change
+  // of their storage, it joins the change, noting where it stood; a change that fails takes the
+  // residues and the computed rows back, and with them the agreement, the columns still to do and
+  // the header's title, while the column counts are made afresh from the rows as they are again.
+  void JoinChangeOfRows();
+  void StoreChangeCommitting() override {}
+  void StoreChangeRolledBack() noexcept override;
+  void StoreChangeEnded() noexcept override;
+  struct ConsensusProgress {
+    int32_t agreement = -1;
+    int32_t from = -1;
+    int32_t end = 0;
+    bool rowsDiffer = false;
+    int32_t rowChanges = 0;
+    std::vector<int64_t> chunkAgreement;
+    std::string title;
+  };
+  MSequenceHost* fJoinedHost = nullptr;
+  ConsensusProgress fNotedProgress;
   static_assert(kAgreementChunk == CConsensusColumns::kChunk);
   // The rebuild's own state at the start of a change of the document's storage, put back when the
   // change is taken back: the store then holds the computed rows as they were, and a rebuild the

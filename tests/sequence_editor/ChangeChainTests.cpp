@@ -808,8 +808,9 @@ TEST_F(ChangeChains, ADocumentThatReadsUnchangedHoldsWhatItsFileHolds) {
     for (uint32_t seed = 1; seed <= 36; ++seed) chains.emplace_back(int(seed % 3), seed);
     for (uint32_t seed = 1; seed <= 12; ++seed) chains.emplace_back(3, seed);
     // Alignments that found faults: a row under a selected collapsed one taken twice (3), a kept
-    // consensus an alignment run left behind its rows (531, 547).
-    for (uint32_t seed : {3u, 531u, 547u}) chains.emplace_back(1, seed);
+    // consensus an alignment run left behind its rows (531, 547), column counts of the consensus
+    // left as a refused Remove All Gaps had made them (3219).
+    for (uint32_t seed : {3u, 531u, 547u, 3219u}) chains.emplace_back(1, seed);
   }
   for (const auto& [kind, seed] : chains) {
     SCOPED_TRACE(std::string(names[kind]) + ", seed " + std::to_string(seed));

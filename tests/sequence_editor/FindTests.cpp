@@ -23,12 +23,14 @@
 #include "sequence/NucleotideSequence.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceTree.h"
+#include "sequence_editor/AlignmentInfo.h"
 #include "sequence_editor/SequenceClipboard.h"
 #include "sequence_editor/SequenceDocument.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceProseView.h"
 #include "sequence_editor/SequenceSearch.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
+#include "tests/support/TestClock.h"
 
 using namespace quillon::test;
 
@@ -450,6 +452,41 @@ TEST_F(Find, TheMismatchesFieldRefusesWhatItCannotTakeNamingIt) {
     qttest::Settle();
     EXPECT_EQ(Searcher().GetPattern().budget, c.kept);
   }
+}
+
+// Find Next chosen while the Find window is in front, right after a key in an alignment whose
+// consensus is kept (the columns beyond the view not yet caught up, no tick having passed): the
+// consensus searched is that of the rows with the key. The key makes the only ambiguous residue of
+// any row, a tie in a column far beyond the view.
+TEST_F(Find, FindNextFromTheFindWindowRightAfterAKeySearchesTheWholeConsensus) {
+  TestClock clock;
+  const int32_t tie = 50000, length = 60000;
+  const std::string start(size_t(tie), 'A');
+  OpenDocument({{"a", start + std::string(size_t(length - tie), 'G')},
+                {"b", start + std::string(size_t(length - tie), 'C')},
+                {"c", start + std::string(size_t(length - tie), 'C')}});
+  TSequenceDocumentView* editor = EditorIn(fDocument);
+  editor->ToggleConsensusRow();
+  editor->GetAlignmentInfo()->keepUpdated = true;
+  editor->CompleteConsensus();
+  const int32_t b = fDocument->GetTree().IndexOf(fDocument->GetTree().SequenceAt(3));
+  ASSERT_EQ(fDocument->GetTree().SequenceAt(b)->GetName(), "b");
+  editor->RestoreTextSelection(SavedTextSelection{b, 100, 100}, true);
+  qttest::Settle();
+  Set("", SearchMode::kAmbiguousResidue, kSearchAllSequences);
+  Searcher().GetPattern().wrap = true;
+  Searcher().OpenDialog();
+  fDocument->GetMainWindow()->Select();
+  qttest::Settle();
+  // The key shifts the rest of b by one column: in column `tie` the rows then hold G, A and C.
+  qttest::Type(fDocument->GetMainWindow(), "A");
+  Searcher().GetDialog()->GetWindow()->Select();
+  qttest::Settle();
+  ASSERT_TRUE(editor->IsConsensusPending());
+  ASSERT_EQ(TDispatcher::Get()->GetFrontWindow(), Searcher().GetDialog()->GetWindow());
+  fApp->MenuCommandChosen(kSequenceFindNextCommand);
+  EXPECT_EQ(Selection().treeIndex, fDocument->GetTree().IndexOf(editor->GetConsensusSequence()));
+  EXPECT_EQ(Selection().start, tie);
 }
 
 TEST_F(Find, FindFollowsTheFrontDocument) {

@@ -100,6 +100,18 @@ class KeptConsensus : public SequenceWindowTest {
         if (tree.SequenceAt(i)->GetName() == name) editor->SetSequenceSelected(i, true, false);
     editor->BecomeTarget();
   }
+  // Selects what the command of the case works on: its rows, or its columns of every row.
+  void SelectFor(TSequenceDocument* document, const HistoryCommandCase& c) {
+    TSequenceDocumentView* editor = EditorIn(document);
+    if (c.rows.empty()) {
+      editor->DeselectAll(false);
+      editor->GetResiduePane()->SetColumnSelection(ResidueSpan{c.from, c.to}, false);
+      static_cast<TEventHandler*>(editor->GetResiduePane())->BecomeTarget();
+    } else {
+      SelectRows(document, c.rows);
+    }
+    qttest::Settle();
+  }
   // Every row of the tree (the consensus row among them), as a '>' for each level it is indented
   // by, its name and its residues.
   static std::string Rows(TSequenceTree& tree) {
@@ -335,16 +347,7 @@ TEST_F(KeptConsensus, EveryCommandItsUndoAndItsRedoLeaveTheConsensusOfTheRowsAsT
     SCOPED_TRACE(c.name);
     TSequenceDocument* document = Open(c.name, kRows);
     TSequenceDocumentView* editor = EditorIn(document);
-    auto select = [&] {
-      if (c.rows.empty()) {
-        editor->DeselectAll(false);
-        editor->GetResiduePane()->SetColumnSelection(ResidueSpan{c.from, c.to}, false);
-        static_cast<TEventHandler*>(editor->GetResiduePane())->BecomeTarget();
-      } else {
-        SelectRows(document, c.rows);
-      }
-      qttest::Settle();
-    };
+    auto select = [&] { SelectFor(document, c); };
     for (CommandNumber command : c.setUp) {
       select();
       if (command == kSequenceCopyCommand) {
@@ -480,6 +483,58 @@ TEST_F(KeptConsensus, AnAlignmentTheDiskRefusesNamesTheDocumentAndSaysWhatItHold
     qttest::Settle();
   }
   for (const Outcome& o : kOutcomes) EXPECT_GT(seen[o.name], 0) << o.name;
+}
+
+// A command the disk refuses on a saved alignment leaves the rows and the document as they were;
+// a key typed into a row after it then gives the consensus of the rows as they are, and Save
+// writes that. (The letters counted in each column were those of the rows as the refused command
+// had changed them: the key's consensus, and Save after it, read the rows the command left, and
+// an Undo then gave a document reading unchanged with another consensus than its file.)
+TEST_F(KeptConsensus, ACommandTheDiskRefusesLeavesTheConsensusOfTheRowsAsTheyWere) {
+  std::vector<AlertContent> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert);
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  const HistoryCommandCase cases[] = {
+      {"every gap removed", kRemoveAllGapsCommand, {"sa"}},
+      {"gaps of a row removed", kRemoveSelectedGapsCommand, {"sb"}},
+      {"columns cleared", kSequenceClearCommand, {}, 2, 6},
+      {"columns reverse-complemented", kReverseComplementCommand, {}, 0, 5},
+      {"row cleared", kSequenceClearCommand, {"sc"}},
+  };
+  for (const HistoryCommandCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSequenceDocument* document = Open(c.name, kRows);
+    const fs::path file = Dir() / (std::string(c.name) + ".nuc");
+    document->SaveAs(SpecFromPath(file));
+    SelectFor(document, c);
+    const std::string before = Rows(document->GetTree());
+    const int32_t agreementBefore = EditorIn(document)->GetAgreementPercent();
+    alerts.clear();
+    {
+      FailingWrites full(1);
+      RunCommand(c.command);
+    }
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].message.find("as it was"), std::string::npos) << alerts[0].message;
+    ASSERT_EQ(Rows(document->GetTree()), before);
+    EXPECT_FALSE(document->IsChanged());
+    EXPECT_EQ(EditorIn(document)->GetAgreementPercent(), agreementBefore);
+
+    const int32_t sb = 3;  // below the consensus row and sa
+    ASSERT_EQ(document->GetTree().SequenceAt(sb)->GetName(), "sb");
+    EditorIn(document)->RestoreTextSelection(SavedTextSelection{sb, 0, 0}, true);
+    qttest::Settle();
+    qttest::Type(document->GetMainWindow(), "G");
+    qttest::Settle();
+    EXPECT_EQ(Consensus(document), ConsensusOfRows(document));
+    document->Save();
+    EXPECT_EQ(FileRows(file), Rows(document->GetTree()));
+    document->Close(true);
+    qttest::Settle();
+  }
 }
 
 // Typing runs in one row after another of a three-chunk alignment (rows of other lengths, lower
