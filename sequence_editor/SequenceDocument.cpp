@@ -354,7 +354,7 @@ std::optional<std::vector<std::string>> TSequenceDocument::PartsUsingStreams(con
 
 void TSequenceDocument::StoreWholeWhatMemoryHolds(const std::set<uint16_t>& streams) {
   for (int32_t i = 1; i <= fTree->GetCount(); ++i)
-    if ((fTree->Flags(i) & kTreeTextPane) != 0 && UsesAnyOf(*fTree->SequenceAt(i), streams))
+    if ((fTree->Flags(i) & kTreeTextPane) != 0 && fTree->SequenceAt(i)->KeepsResiduesInAnyOf(streams))
       fTree->SequenceAt(i)->StoreTextEditResiduesWhole();
 }
 
