@@ -50,9 +50,8 @@ bool ChainReaches(const TEventHandler* handler, const TEventHandler* target) {
 // The menu that only names commands no menu item names, for Undo and Redo (never shown).
 constexpr ResID kCommandNamesMenuID = 32100;
 
-// The item text of a command without the dots of a dialog-opening item.
-std::string CommandName(CommandNumber command) {
-  std::string text = GetOriginalCommandText(command);
+// An item's text without the dots of a dialog-opening item.
+std::string CommandName(std::string text) {
   while (!text.empty() && (text.back() == '.' || uint8_t(text.back()) == 0xC9 || text.back() == ' ')) text.pop_back();
   return text;
 }
@@ -461,7 +460,10 @@ void TApplication::EnableMenuCommands() {
   // Undo and Redo name the command they would undo or redo.
   bool canUndo = fLastCommand && fLastCommand->CanUndo() && fLastCommand->IsDone();
   bool canRedo = fLastCommand && fLastCommand->CanUndo() && !fLastCommand->IsDone();
-  std::string name = fLastCommand ? CommandName(fLastCommand->GetCommandNumber()) : std::string();
+  std::string name;
+  if (fLastCommand != nullptr)
+    name = CommandName(!fLastCommand->GetChosenText().empty() ? fLastCommand->GetChosenText()
+                                                               : GetOriginalCommandText(fLastCommand->GetCommandNumber()));
   std::string undo = FrameworkString(kStrUndo, "Undo");
   std::string redo = FrameworkString(kStrRedo, "Redo");
   if (canUndo && !name.empty()) undo = WithParameter(FrameworkString(kStrUndoCommand, "Undo ^0"), name);
@@ -521,10 +523,25 @@ void TApplication::SetUpMenus() {
 }
 
 bool TApplication::DispatchMenuCommand(CommandNumber command) {
+  // An item whose text follows what it would do ("Show Ruler" or "Hide Ruler", "Insert Row" or
+  // "Insert Column") names the command by what it reads now, not by its first text. Menus not set
+  // up since the last change may read what the item did before: the command is named by its
+  // number then.
+  ChosenItem chosen;
+  if (!MenusNeedSetup()) chosen = ChosenItem{command, GetMenuCommandText(command)};
+  const ChosenItem outer = std::exchange(fChosen, std::move(chosen));
+  const ScopeGuard restore([&] { fChosen = outer; });
   TEventHandler* target = GetTarget();
   if (target && target->HandleMenuCommand(command)) return true;
   if (!ChainReaches(target, this)) return HandleMenuCommand(command);
   return false;
+}
+
+void TApplication::PostCommand(TCommand* command) {
+  if (command != nullptr && fChosen.command != cNoCommand && command->GetCommandNumber() == fChosen.command &&
+      command->GetChosenText().empty())
+    command->SetChosenText(fChosen.text);
+  TDispatcher::PostCommand(command);
 }
 
 void TApplication::MenuCommandChosen(CommandNumber command) {

@@ -180,8 +180,11 @@ class TApplication : public TDispatcher {
   // A menu item was chosen (or its key typed): the menus are set up, and an enabled command
   // goes to the target chain.
   virtual void MenuCommandChosen(CommandNumber command);
-  // Sends a command along the target chain, the application last; answers whether handled.
+  // Sends a command along the target chain, the application last; answers whether handled. When
+  // the menus are set up, a command of that number posted meanwhile takes the text its item shows
+  // (TCommand::GetChosenText).
   bool DispatchMenuCommand(CommandNumber command);
+  void PostCommand(TCommand* command) override;
   // Enables the menus for the current target: every command is disabled, then the chain enables
   // what it can do (the application last).
   virtual void SetUpMenus();
@@ -269,6 +272,12 @@ class TApplication : public TDispatcher {
   std::vector<TDocument*> fLastCommandDocuments;
   std::map<std::string, std::string> fSubstitutions;
   std::deque<DesktopEvent> fDesktopEvents;
+  // The menu command being dispatched and its item's text as it showed then.
+  struct ChosenItem {
+    CommandNumber command = 0;  // none
+    std::string text;
+  };
+  ChosenItem fChosen;
   bool fHandlingDesktopEvents = false;
   bool fAlwaysRecomputeCursor = false;
   bool fRunning = false;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/Dependencies.h"
@@ -30,6 +31,11 @@ class TCommand : public TObject {
   bool ChangesClipboard() const { return fChangesClipboard; }
   void SetChangesClipboard(bool v) { fChangesClipboard = v; }
   bool IsDone() const { return fDone; }
+  // The text of the menu item the command was chosen by, as the item read then (an item that
+  // flips between "Show" and "Hide" names what was done); Undo and Redo name the command by it.
+  // Empty when no menu item chose the command: Undo and Redo then name it by its number.
+  const std::string& GetChosenText() const { return fChosenText; }
+  void SetChosenText(std::string text) { fChosenText = std::move(text); }
 
   // Does the command the first time; undoes and redoes it. Perform and Redo mark it done, Undo
   // marks it not done; when the command causes a change, the object to notify is told (change
@@ -84,4 +90,5 @@ class TCommand : public TObject {
   void Notify();
 
   std::unique_ptr<TView> fClipToClaim;
+  std::string fChosenText;
 };

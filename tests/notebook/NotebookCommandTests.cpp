@@ -595,5 +595,77 @@ TEST_F(NotebookCommands, UndoingPageLayoutKeepsThePaperChosenSince) {
   Close(document);
 }
 
+// The table figure worked in, its first row or its first column selected across the table as a
+// click on its title selects it.
+TProseView* TextAndATableWorkedIn(TNotebookDocument* document, bool column) {
+  TProseView* text = TextAndATable(document);
+  auto* figure = static_cast<TTableView*>(NotebookCommands::ViewOf(document)->GetChildren().at(0));
+  NotebookCommands::ViewOf(document)->SetTargetChild(figure);
+  TTableDataView* table = figure->GetTableView();
+  const TableCell size = table->GetTableSize();
+  TGridView* titles = column ? static_cast<TGridView*>(table->GetColumnsPane()) : static_cast<TGridView*>(table->GetRowsPane());
+  titles->SetSelection(TGridViewDesignator(GridCellRect{1, 1, 2, 2}), false, true);
+  table->GetCellsPane()->SetSelection(
+      TGridViewDesignator(column ? GridCellRect{1, 1, size.row + 1, 2} : GridCellRect{1, 1, 2, size.column + 1}), false,
+      true);
+  return text;
+}
+
+// Mend: Undo and Redo named a command by the text its menu item had when the menus were loaded,
+// so an item whose text follows what it would do gave the wrong name: an inserted column read
+// "Undo Insert Row", column titles shown read "Undo Hide Column Titles", the ruler shown again
+// read "Undo Hide Ruler". Each is named by what its item read when it was chosen: the command is
+// chosen once, then, after Undo and Redo, once more the other way.
+TEST_F(NotebookCommands, UndoAndRedoNameWhatTheChosenItemRead) {
+  struct NamingCase {
+    const char* what;
+    std::function<TProseView*(TNotebookDocument*)> prepare;
+    CommandNumber command;
+    std::vector<std::string> names;  // the item's text at each choice
+  };
+  auto table = [](bool column) {
+    return [column](TNotebookDocument* d) { return TextAndATableWorkedIn(d, column); };
+  };
+  const std::vector<NamingCase> cases = {
+      {"notebook ruler", TheText, cShowRuler, {"Hide Ruler", "Show Ruler"}},
+      {"notebook sheet breaks", TheText, cShowSheetBreaks, {"Show Sheet Breaks", "Hide Sheet Breaks"}},
+      {"notebook column frames", TheText, cShowColumnFrames, {"Show Column Frames", "Hide Column Frames"}},
+      {"notebook printable areas", TheText, cShowPrintableAreas, {"Show Printable Areas", "Hide Printable Areas"}},
+      {"notebook binding", TheText, cShowBinding, {"Show Binding", "Hide Binding"}},
+      {"notebook invisibles", TheText, cShowInvisibles, {"Show Invisibles", "Hide Invisibles"}},
+      {"notebook hidden text", TheText, cShowHiddenText, {"Hide Hidden Text", "Show Hidden Text"}},
+      {"table column titles", table(false), cShowColumnTitles, {"Hide Column Titles", "Show Column Titles"}},
+      {"table row titles", table(false), cShowRowTitles, {"Hide Row Titles", "Show Row Titles"}},
+      {"table row inserted", table(false), cInsertRowOrColumn, {"Insert Row"}},
+      {"table column inserted", table(true), cInsertRowOrColumn, {"Insert Column"}},
+  };
+  for (const NamingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TNotebookDocument* document = NewNotebook();
+    c.prepare(document);
+    qttest::Settle();
+    for (const std::string& name : c.names) {
+      fApp->SetUpMenus();
+      ASSERT_TRUE(IsCommandEnabled(c.command));
+      EXPECT_EQ(GetMenuCommandText(c.command), name);
+      const std::string before = Stored(document);
+      fApp->MenuCommandChosen(c.command);
+      qttest::Settle();
+      ASSERT_NE(Stored(document), before) << name << " changed nothing";
+      for (const auto& [step, shown] : std::vector<std::pair<CommandNumber, std::string>>{
+               {cUndo, "Undo " + name}, {cRedo, "Redo " + name}, {cUndo, "Undo " + name}}) {
+        fApp->SetUpMenus();
+        EXPECT_EQ(GetMenuCommandText(step), shown);
+        fApp->MenuCommandChosen(step);
+        qttest::Settle();
+      }
+      EXPECT_EQ(Stored(document), before) << "after Undo " << name;
+      fApp->MenuCommandChosen(cRedo);
+      qttest::Settle();
+    }
+    Close(document);
+  }
+}
+
 }  // namespace
 }  // namespace quillon::test
