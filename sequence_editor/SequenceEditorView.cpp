@@ -392,8 +392,7 @@ void TSequenceEditorView::FollowTextEditSequence() {
 }
 
 void TSequenceEditorView::EditBeginning(const TCommand* command) {
-  if (fTree != nullptr && ComputedRowsNeeded())
-    if (MSequenceHost* host = fTree->GetDocument(); host != nullptr && host->IsChanging()) fConsensusNote.Join(*host);
+  if (fTree != nullptr && ComputedRowsNeeded()) JoinChangeOfRows();
   if (fTree == nullptr || fTextPane == nullptr) return;
   FollowTextEditSequence();
   if (fTextPane->GetSequence() == nullptr) return;
@@ -983,8 +982,8 @@ void TSequenceEditorView::JoinChangeOfRows() {
   if (fJoinedHost != nullptr || fTree == nullptr) return;
   MSequenceHost* host = fTree->GetDocument();
   if (host == nullptr || !host->IsChanging()) return;
-  ConsensusProgress noted{fAgreement, fConsensusFrom, fConsensusEnd, fConsensusRowsDiffer, fConsensusRowChanges,
-                          fChunkAgreement, {}};
+  ConsensusProgress noted{fAgreement,          fConsensusFrom,      fConsensusEnd,   fConsensusRedraw,
+                          fConsensusRowsDiffer, fConsensusRowChanges, fChunkAgreement, {}};
   if (fNameHeader != nullptr) fNameHeader->GetHeaderTitle(noted.title);
   host->JoinChange(*this);
   fJoinedHost = host;
@@ -996,6 +995,7 @@ void TSequenceEditorView::StoreChangeRolledBack() noexcept {
   fAgreement = fNotedProgress.agreement;
   fConsensusFrom = fNotedProgress.from;
   fConsensusEnd = fNotedProgress.end;
+  fConsensusRedraw = fNotedProgress.redraw;
   fConsensusRowsDiffer = fNotedProgress.rowsDiffer;
   fConsensusRowChanges = fNotedProgress.rowChanges;
   fChunkAgreement.swap(fNotedProgress.chunkAgreement);
@@ -1146,44 +1146,6 @@ void TSequenceEditorView::FinishConsensus(bool redraw) {
   }
   fAgreement = cells > 0 ? int32_t(agreement * 100 / cells) : 0;
   SetNameHeaderTitle(GetIndString(kEditorStrings, kAgreementItem) + std::to_string(fAgreement), redraw);
-}
-
-TSequenceEditorView::CConsensusChangeNote::~CConsensusChangeNote() {
-  if (fHost != nullptr) fHost->LeaveChange(*this);
-}
-
-void TSequenceEditorView::CConsensusChangeNote::Join(MSequenceHost& host) {
-  if (fHost != nullptr) return;
-  fFrom = fEditor.fConsensusFrom;
-  fEnd = fEditor.fConsensusEnd;
-  fRedraw = fEditor.fConsensusRedraw;
-  fRowsDiffer = fEditor.fConsensusRowsDiffer;
-  fRowChanges = fEditor.fConsensusRowChanges;
-  fAgreement = fEditor.fAgreement;
-  fChunkAgreement = fEditor.fChunkAgreement;
-  host.JoinChange(*this);
-  fHost = &host;
-}
-
-void TSequenceEditorView::CConsensusChangeNote::StoreChangeRolledBack() noexcept {
-  TSequenceEditorView& e = fEditor;
-  e.fConsensusFrom = fFrom;
-  e.fConsensusEnd = fEnd;
-  e.fConsensusRedraw = fRedraw;
-  e.fConsensusRowsDiffer = fRowsDiffer;
-  e.fConsensusRowChanges = fRowChanges;
-  e.fChunkAgreement.swap(fChunkAgreement);
-  // The counts may hold rows as the refused edit left them: they are made afresh when next read.
-  e.fColumns.Forget();
-  e.SetIdleFreq(fFrom >= 0 ? 0 : kMaxIdleTime);
-  if (e.fAgreement != fAgreement) {
-    e.fAgreement = fAgreement;
-    try {
-      e.SetNameHeaderTitle(fAgreement >= 0 ? GetIndString(kEditorStrings, kAgreementItem) + std::to_string(fAgreement) : std::string(), true);
-    } catch (...) {
-      // Only the header's title is late: the next rebuild sets it.
-    }
-  }
 }
 
 void TSequenceEditorView::RebuildConsensus(bool redraw) {

@@ -520,6 +520,8 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor, privat
   // of their storage, it joins the change, noting where it stood; a change that fails takes the
   // residues and the computed rows back, and with them the agreement, the columns still to do and
   // the header's title, while the column counts are made afresh from the rows as they are again.
+  // An edit joins it as it begins, as a rebuild it starts (its columns beyond the view waiting for
+  // a pause) would otherwise finish later as a change of the document that nothing made.
   void JoinChangeOfRows();
   void StoreChangeCommitting() override {}
   void StoreChangeRolledBack() noexcept override;
@@ -528,6 +530,7 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor, privat
     int32_t agreement = -1;
     int32_t from = -1;
     int32_t end = 0;
+    bool redraw = false;
     bool rowsDiffer = false;
     int32_t rowChanges = 0;
     std::vector<int64_t> chunkAgreement;
@@ -536,29 +539,6 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor, privat
   MSequenceHost* fJoinedHost = nullptr;
   ConsensusProgress fNotedProgress;
   static_assert(kAgreementChunk == CConsensusColumns::kChunk);
-  // The rebuild's own state at the start of a change of the document's storage, put back when the
-  // change is taken back: the store then holds the computed rows as they were, and a rebuild the
-  // refused edit began (its columns beyond the view waiting for a pause, its agreement) would
-  // otherwise finish later as a change of the document that nothing made.
-  class CConsensusChangeNote : public MStoreChangeParticipant {
-   public:
-    explicit CConsensusChangeNote(TSequenceEditorView& editor) : fEditor(editor) {}
-    ~CConsensusChangeNote() override;
-    // Notes the rebuild's state and joins the change the host is making, once per change.
-    void Join(MSequenceHost& host);
-    void StoreChangeCommitting() override {}
-    void StoreChangeRolledBack() noexcept override;
-    void StoreChangeEnded() noexcept override { fHost = nullptr; }
-
-   private:
-    TSequenceEditorView& fEditor;
-    MSequenceHost* fHost = nullptr;
-    int32_t fFrom = -1, fEnd = 0;
-    bool fRedraw = false, fRowsDiffer = false;
-    int32_t fRowChanges = 0, fAgreement = -1;
-    std::vector<int64_t> fChunkAgreement;
-  };
-  CConsensusChangeNote fConsensusNote{*this};
   uint8_t fGapFactor = 1;
   int32_t fDropIndex = 0;
   VRect fDropBar;  // the insertion bar on screen (empty when none)
