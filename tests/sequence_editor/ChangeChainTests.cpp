@@ -7,11 +7,13 @@
 // sequences and of texts of another kind, Indent, Outdent, New Sequence, Remove Gaps, Align,
 // Reverse Complement, typing also on after a save, the caret not moved), Save, Save As, Save a
 // Copy (also onto the document's own file), Undo, Redo, Revert, saves and edits that the disk
-// refuses from any write on or at one write alone, and (when asked) writes of other programs into
-// the document's file. After every step the file is read afresh and compared with what the
-// document holds whenever the document reads unchanged; a refused edit that says the document is
-// as it was must leave it so, no step may end in an internal error, and no sequence may be held
-// by the document twice or by the document and the command kept for Undo at once.
+// refuses from any write on or at one write alone, and (in some chains, or in all when asked)
+// writes of other programs into the document's file. After every step the file is read afresh and
+// compared with what the document holds whenever the document reads unchanged; a refused edit
+// that says the document is as it was must leave it so, an alert that tells of another program's
+// write must be true, no step may end in an internal error, and no sequence may be held by the
+// document twice or by the document and the command kept for Undo at once. The chain reads what
+// the document holds as the program does, under the event loop's guard.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -107,7 +109,8 @@ class ChainDocument {
   // What the document holds, read as the program reads it (a window drawn, a command run) under
   // the event loop's guard: residues the document still takes from its file are read from it, so
   // that a file another program cut short or wrote into refuses the read, which comes to the user
-  // as an alert. A refused read answers kReadRefused and that alert.
+  // as an alert. A refused read answers kReadRefused and that alert; one that no alert tells, or
+  // whose alert is of an internal error, is a fault (fFault).
   std::string Read();
 
   // The alerts shown so far (the chain's), a fault an edit found within itself (a key of a typing
@@ -135,7 +138,10 @@ std::string ChainDocument::Read() {
     read = true;
   });
   if (read) return held;
-  return std::string(kReadRefused) + (fAlerts->size() > alerts ? fAlerts->back() : std::string("no alert said why"));
+  const std::string alert = fAlerts->size() > alerts ? fAlerts->back() : std::string("no alert said why");
+  if ((fAlerts->size() == alerts || alert.find("internal error") != std::string::npos) && fFault.empty())
+    fFault = "a read of what the document holds failed: " + alert;
+  return std::string(kReadRefused) + alert;
 }
 
 int Pick(std::mt19937& random, int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); }
@@ -720,8 +726,8 @@ class ChangeChains : public SequenceWindowTest {
         const std::string held = chain->Read();
         const std::string untrueRead = UntrueAlertOfAnotherProgram(
             std::vector<std::string>(fAlerts.begin() + std::ptrdiff_t(alertsOfRead), fAlerts.end()), outside);
-        if (!untrueRead.empty()) {
-          ADD_FAILURE() << "seed " << seed << ": " << untrueRead << " at a read after" << log;
+        if (!untrueRead.empty() || !chain->fFault.empty()) {
+          ADD_FAILURE() << "seed " << seed << ": " << (untrueRead.empty() ? chain->fFault : untrueRead) << " at a read after" << log;
           break;
         }
         if (held != heldBefore && !IsRefusedRead(held) && !IsRefusedRead(heldBefore)) {
@@ -895,9 +901,14 @@ TEST_F(ChangeChains, ADocumentThatReadsUnchangedHoldsWhatItsFileHolds) {
     // consensus an alignment run left behind its rows (531, 547).
     for (uint32_t seed : {3u, 531u, 547u}) chains.push_back({1, seed, false});
     // With other programs' writes: seeds whose chains read a document whose file another program
-    // cut short or wrote into, before a step and after a refused one (1, 6, 20, 26, 32).
+    // cut short or wrote into, before a step and after a refused one (1, 6, 20, 26, 32), and
+    // answered a dialog that a command refused before posing it (alignment 1); a file another
+    // program cut short or wrote into and then replaced by one that holds what the program had
+    // written (notebook with figures 12, sequences 39).
     for (int kind = 0; kind < 4; ++kind)
       for (uint32_t seed : {1u, 6u, 20u, 26u, 32u}) chains.push_back({kind, seed, true});
+    chains.push_back({3, 12, true});
+    chains.push_back({0, 39, true});
   }
   for (const auto& [kind, seed, outside] : chains) {
     SCOPED_TRACE(std::string(names[kind]) + ", seed " + std::to_string(seed) + (outside ? ", other programs writing" : ""));
