@@ -7,11 +7,13 @@
 // sequences and of texts of another kind, Indent, Outdent, New Sequence, Remove Gaps, Align,
 // Reverse Complement, typing also on after a save, the caret not moved), Save, Save As, Save a
 // Copy (also onto the document's own file), Undo, Redo, Revert, saves and edits that the disk
-// refuses from any write on or at one write alone, and (when asked) writes of other programs into
-// the document's file. After every step the file is read afresh and compared with what the
-// document holds whenever the document reads unchanged; a refused edit that says the document is
-// as it was must leave it so, no step may end in an internal error, and no sequence may be held
-// by the document twice or by the document and the command kept for Undo at once.
+// refuses from any write on or at one write alone, and (in some chains, or in all when asked)
+// writes of other programs into the document's file. After every step the file is read afresh and
+// compared with what the document holds whenever the document reads unchanged; a refused edit
+// that says the document is as it was must leave it so, an alert that tells of another program's
+// write must be true, no step may end in an internal error, and no sequence may be held by the
+// document twice or by the document and the command kept for Undo at once. The chain reads what
+// the document holds as the program does, under the event loop's guard.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -27,6 +29,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -103,6 +106,12 @@ class ChainDocument {
   // The end of the kind's file names (what Open knows the kind by).
   virtual std::string Extension() const = 0;
   TWindow* Window() const { return Document()->GetMainWindow(); }
+  // What the document holds, read as the program reads it (a window drawn, a command run) under
+  // the event loop's guard: residues the document still takes from its file are read from it, so
+  // that a file another program cut short or wrote into refuses the read, which comes to the user
+  // as an alert. A refused read answers kReadRefused and that alert; one that no alert tells, or
+  // whose alert is of an internal error, is a fault (fFault).
+  std::string Read();
 
   // The alerts shown so far (the chain's), a fault an edit found within itself (a key of a typing
   // refused while the alert says the document is as it was before it, when it is not), and
@@ -119,6 +128,25 @@ class ChainDocument {
 // document (Mac OS Roman, as alerts hold them).
 std::string ChangeNotMade(const TDocument& document) {
   return "The change could not be made, so \xD2" + std::string(document.GetTitle()) + "\xD3 is as it was before it.";
+}
+
+constexpr std::string_view kReadRefused = "the document could not be read: ";
+
+bool IsRefusedRead(const std::string& held) { return held.starts_with(kReadRefused); }
+
+std::string ChainDocument::Read() {
+  std::string held;
+  bool read = false;
+  const size_t alerts = fAlerts->size();
+  TDispatcher::Get()->RunGuarded([&] {
+    held = Holds();
+    read = true;
+  });
+  if (read) return held;
+  const std::string alert = fAlerts->size() > alerts ? fAlerts->back() : std::string("no alert said why");
+  if ((fAlerts->size() == alerts || alert.find("internal error") != std::string::npos) && fFault.empty())
+    fFault = "a read of what the document holds failed: " + alert;
+  return std::string(kReadRefused) + alert;
 }
 
 int Pick(std::mt19937& random, int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); }
@@ -305,12 +333,15 @@ class SequenceChainDocument : public ChainDocument {
     qttest::Settle();
     return "align";
   }
-  // Answers the next modal dialog: the text into its field, then a click on the button.
+  // Answers the next modal dialog: the text into its field, then a click on the button. A command
+  // refused before it posed its dialog leaves none to answer (the document's window, whose own
+  // views may bear the field's id, is in front then).
   static void AnswerNextDialog(IDType field, std::string text, IDType button) {
     qttest::Later([field, text, button] {
       TWindow* dialog = TDispatcher::Get()->GetFrontWindow();
-      if (dialog == nullptr || dialog->FindSubView(field) == nullptr) return;
-      RequireCast<TEditText>(dialog->FindSubView(field))->SetText(text, false);
+      auto* entry = dialog != nullptr ? dynamic_cast<TEditText*>(dialog->FindSubView(field)) : nullptr;
+      if (entry == nullptr) return;
+      entry->SetText(text, false);
       ClickView(dialog, button);
     });
   }
@@ -319,12 +350,15 @@ class SequenceChainDocument : public ChainDocument {
     const std::string keys = RandomResidues(random, 1 + Pick(random, 3));
     fSeveralChanges = true;
     for (char key : keys) {
-      const std::string before = Holds();
+      const std::string before = Read();
       const size_t alerts = fAlerts->size();
       qttest::Type(Window(), std::string(1, key));
       qttest::Settle();
-      if (fAlerts->size() > alerts && fAlerts->back().starts_with(ChangeNotMade(*fDocument)) && Holds() != before && fFault.empty())
-        fFault = std::string("the key ") + key + " of " + keys + " was refused, the alert saying the document is as it was, but it is not:\n  before:\n" + before + "\n  after:\n" + Holds();
+      if (fAlerts->size() <= alerts || !fAlerts->back().starts_with(ChangeNotMade(*fDocument)) || !fFault.empty()) continue;
+      // A read the document refuses is told by its own alert, which the chain checks.
+      const std::string after = Read();
+      if (after != before && !IsRefusedRead(before) && !IsRefusedRead(after))
+        fFault = std::string("the key ") + key + " of " + keys + " was refused, the alert saying the document is as it was, but it is not:\n  before:\n" + before + "\n  after:\n" + after;
     }
     return "type " + keys;
   }
@@ -546,18 +580,30 @@ class ChangeChains : public SequenceWindowTest {
     }
   }
 
-  // Runs one chain of steps; the first state that reads unchanged but differs from the file fails
-  // the test with the seed and the steps taken, as does a refused edit whose alert says the
-  // document is as it was when it is not, and a sequence held by two owners at once.
-  void RunChain(Kind kind, uint32_t seed, int steps) {
+  // Runs one chain of steps (with writes of other programs between them when outside); the first
+  // state that reads unchanged but differs from the file fails the test with the seed and the
+  // steps taken, as does a refused edit whose alert says the document is as it was when it is
+  // not, an alert that tells of another program's write that did not take place, and a sequence
+  // held by two owners at once.
+  void RunChain(Kind kind, uint32_t seed, int steps, bool outside) {
     std::string log;
     try {
-      RunChain(kind, seed, steps, log);
+      RunChain(kind, seed, steps, outside, log);
     } catch (const std::exception& e) {
       ADD_FAILURE() << "seed " << seed << ": " << e.what() << " thrown after" << log;
     }
   }
-  void RunChain(Kind kind, uint32_t seed, int steps, std::string& log) {
+  // The writes of other programs into the document's file since the program itself last wrote
+  // it: what the program had left there, what the last of them left, whether any of them changed
+  // the file's bytes (not only its time), and whether any left it shorter than the program had.
+  struct OutsideWrite {
+    fs::path file;
+    std::string own;
+    std::string left;
+    bool changed = false;
+    bool shortened = false;
+  };
+  void RunChain(Kind kind, uint32_t seed, int steps, bool outsideWrites, std::string& log) {
     std::mt19937 random(seed);
     const std::string title = "chain " + std::to_string(seed);
     std::unique_ptr<ChainDocument> chain = Make(kind, title);
@@ -570,7 +616,7 @@ class ChangeChains : public SequenceWindowTest {
     // another program last wrote into the document's file: until the program writes that file
     // again or a revert takes it in, the document keeps what it held and the file is not its.
     std::vector<std::string> versions;
-    std::optional<std::pair<fs::path, std::string>> outside;
+    std::optional<OutsideWrite> outside;
     for (int step = 0; step < steps; ++step) {
       chain->Window()->Select();
       qttest::Settle();
@@ -581,7 +627,7 @@ class ChangeChains : public SequenceWindowTest {
       bool refusedEdit = false, reverted = false;
       chain->fSeveralChanges = false;
       int what = Pick(random, 24);
-      if (what > 20 && !OutsideWrites()) what = Pick(random, 9);
+      if (what > 20 && !outsideWrites) what = Pick(random, 9);
       if (what < 9) {
         did = Edit(*chain, random, false);
       } else if (what < 11) {
@@ -611,7 +657,7 @@ class ChangeChains : public SequenceWindowTest {
         const int which = Pick(random, 4);
         dialogs.fPath = paths[Pick(random, 2)];
         did = "refused at write " + std::to_string(failAt) + (failCount == 1 ? " alone" : "") + ": ";
-        heldBefore = chain->Holds();
+        heldBefore = chain->Read();
         FailingWrites full(failAt, failCount);
         if (which == 0) {
           did += "save";
@@ -638,11 +684,16 @@ class ChangeChains : public SequenceWindowTest {
           did = "nothing";
         } else {
           const fs::path file = document->GetFile()->GetPath();
-          heldBefore = chain->Holds();
+          heldBefore = chain->Read();
+          const std::string bytesBefore = ReadBytes(file);
+          if (!outside || outside->file != file) outside = OutsideWrite{file, bytesBefore, bytesBefore};
           did = "outside: " + WriteFromOutside(file, versions, random);
-          outside.emplace(file, ReadBytes(file));
-          const std::string held = chain->Holds();
-          if (held != heldBefore) {
+          outside->left = ReadBytes(file);
+          outside->changed = outside->changed || outside->left != bytesBefore;
+          outside->shortened = outside->shortened || outside->left.size() < outside->own.size();
+          // What the document still takes from the file may be lost, which its reads then tell.
+          const std::string held = chain->Read();
+          if (held != heldBefore && !IsRefusedRead(held) && !IsRefusedRead(heldBefore)) {
             ADD_FAILURE() << "seed " << seed << ": another program's write changed what the document holds after"
                           << log << "\n  " << step + 1 << ". " << did << "\n  before:\n" << heldBefore << "\n  after:\n" << held;
             break;
@@ -652,6 +703,13 @@ class ChangeChains : public SequenceWindowTest {
       log += "\n  " + std::to_string(step + 1) + ". " + did + (document->IsChanged() ? "" : " (reads unchanged)");
       for (size_t i = alertsBefore; i < fAlerts.size(); ++i) log += "\n      alert: " + fAlerts[i];
       if (std::getenv("QUILLON_CHAIN_LOG") != nullptr) std::fprintf(stderr, "seed %u:%s\n", seed, log.c_str());
+      // An alert that tells of another program's write into a file is true.
+      const std::string untrue = UntrueAlertOfAnotherProgram(
+          std::vector<std::string>(fAlerts.begin() + std::ptrdiff_t(alertsBefore), fAlerts.end()), outside);
+      if (!untrue.empty()) {
+        ADD_FAILURE() << "seed " << seed << ": " << untrue << " after" << log;
+        break;
+      }
       // No step ends in a broken contract of the program's own.
       if (std::any_of(fAlerts.begin() + std::ptrdiff_t(alertsBefore), fAlerts.end(),
                       [](const std::string& alert) { return alert.find("internal error") != std::string::npos; })) {
@@ -668,14 +726,22 @@ class ChangeChains : public SequenceWindowTest {
         break;
       }
       if (refusedEdit && !chain->fSeveralChanges && fAlerts.size() > alertsBefore && fAlerts.back().starts_with(ChangeNotMade(*chain->Document()))) {
-        const std::string held = chain->Holds();
-        if (held != heldBefore) {
+        // A read refused, before or after, is told by its own alert (checked above, or below).
+        const size_t alertsOfRead = fAlerts.size();
+        const std::string held = chain->Read();
+        const std::string untrueRead = UntrueAlertOfAnotherProgram(
+            std::vector<std::string>(fAlerts.begin() + std::ptrdiff_t(alertsOfRead), fAlerts.end()), outside);
+        if (!untrueRead.empty() || !chain->fFault.empty()) {
+          ADD_FAILURE() << "seed " << seed << ": " << (untrueRead.empty() ? chain->fFault : untrueRead) << " at a read after" << log;
+          break;
+        }
+        if (held != heldBefore && !IsRefusedRead(held) && !IsRefusedRead(heldBefore)) {
           ADD_FAILURE() << "seed " << seed << ": a refused edit says the document is as it was, but it is not, after"
                         << log << "\n  before:\n" << heldBefore << "\n  after:\n" << held;
           break;
         }
       }
-      if (OutsideWrites() && document->HasFileLocation() && fs::exists(document->GetFile()->GetPath())) {
+      if (outsideWrites && document->HasFileLocation() && fs::exists(document->GetFile()->GetPath())) {
         const std::string bytes = ReadBytes(document->GetFile()->GetPath());
         if (versions.empty() || versions.back() != bytes) versions.push_back(bytes);
         if (versions.size() > 6) versions.erase(versions.begin());
@@ -683,14 +749,15 @@ class ChangeChains : public SequenceWindowTest {
       if (outside) {
         // The outside change is the file's until the program writes it again or a revert the
         // user confirmed took it in (the confirmation its only alert).
-        const bool ownFile = document->HasFileLocation() && document->GetFile()->GetPath() == outside->first;
+        const bool ownFile = document->HasFileLocation() && document->GetFile()->GetPath() == outside->file;
         const bool takenIn = reverted && changedBefore && fAlerts.size() == alertsBefore + 1;
-        if (!ownFile || takenIn || !fs::exists(outside->first) || ReadBytes(outside->first) != outside->second) outside.reset();
+        if (!ownFile || takenIn || !fs::exists(outside->file) || ReadBytes(outside->file) != outside->left) outside.reset();
         else continue;
       }
       if (!document->HasFileLocation() || document->IsChanged()) continue;
       const fs::path file = document->GetFile()->GetPath();
-      std::string held = chain->Holds(), inFile;
+      // No other program's write is in effect here: the document's reads are not refused.
+      std::string held = chain->Read(), inFile;
       try {
         inFile = chain->FileHolds(file);
       } catch (const std::exception& e) {
@@ -706,10 +773,32 @@ class ChangeChains : public SequenceWindowTest {
     qttest::Settle();
   }
 
-  // With QUILLON_CHAIN_OUTSIDE=1, other programs write the document's file between steps.
+  // With QUILLON_CHAIN_OUTSIDE=1, other programs write the document's file between the steps of
+  // every chain the seeds name.
   static bool OutsideWrites() {
     const char* outside = std::getenv("QUILLON_CHAIN_OUTSIDE");
     return outside != nullptr && std::string(outside) == "1";
+  }
+  // Of alerts that tell of another program's write into a file (cut short, written into, a
+  // revert that took that program's file in, rows left out of a save for it), the first that is
+  // not true: no other program wrote the file it names since the program itself wrote it, those
+  // that did only touched it or wrote back the bytes it held, or none left it shorter though the
+  // alert says it was cut short. (The program reads through the file it opened: a file another
+  // program cut short and then put another in the place of stays cut short for it, whatever the
+  // file in its place holds.) Empty when all are true.
+  static std::string UntrueAlertOfAnotherProgram(const std::vector<std::string>& alerts, const std::optional<OutsideWrite>& outside) {
+    for (const std::string& alert : alerts) {
+      if (alert.find("another program") == std::string::npos) continue;
+      if (!outside || alert.find(outside->file.filename().string()) == std::string::npos)
+        return "an alert tells of another program's write into a file no other program wrote since the program did: " + alert;
+      if (!outside->changed)
+        return "an alert tells of another program's write, but other programs only touched the file or wrote back its bytes: " + alert;
+      const bool saysCut = alert.find("cut short by another program") != std::string::npos ||
+                           alert.find("another program cut its file short") != std::string::npos;
+      if (saysCut && !outside->shortened)
+        return "an alert says another program cut the file short, but no other program left it shorter than the program did: " + alert;
+    }
+    return {};
   }
   static std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -788,14 +877,20 @@ class ChangeChains : public SequenceWindowTest {
 };
 
 // The chains run in CI: seeds 1 to 36, the first three kinds taking every third, seeds 1 to 12
-// on notebooks with figures, and seeds of alignments that found faults further on. QUILLON_CHAIN_SEEDS=first-last runs every seed of the range on
-// every kind (to search further than CI does); QUILLON_CHAIN_SEED runs one seed again on every
-// kind (QUILLON_CHAIN_LOG prints its steps as they go; QUILLON_CHAIN_OUTSIDE=1 adds the writes
-// of other programs).
+// on notebooks with figures, seeds of alignments that found faults further on, and a few seeds of
+// every kind with writes of other programs between the steps. QUILLON_CHAIN_SEEDS=first-last
+// runs every seed of the range on every kind (to search further than CI does); QUILLON_CHAIN_SEED
+// runs one seed again on every kind (QUILLON_CHAIN_LOG prints its steps as they go;
+// QUILLON_CHAIN_OUTSIDE=1 adds the writes of other programs to the chains of those seeds).
 TEST_F(ChangeChains, ADocumentThatReadsUnchangedHoldsWhatItsFileHolds) {
   const Kind kinds[4] = {Kind::kSequences, Kind::kAlignment, Kind::kNotebook, Kind::kNotebookWithFigures};
   const char* names[4] = {"sequences", "alignment", "notebook", "notebook with figures"};
-  std::vector<std::pair<int, uint32_t>> chains;  // kind, seed
+  struct Chain {
+    int kind;
+    uint32_t seed;
+    bool outside;
+  };
+  std::vector<Chain> chains;
   const char* one = std::getenv("QUILLON_CHAIN_SEED");
   const char* range = std::getenv("QUILLON_CHAIN_SEEDS");
   if (one != nullptr || range != nullptr) {
@@ -803,19 +898,28 @@ TEST_F(ChangeChains, ADocumentThatReadsUnchangedHoldsWhatItsFileHolds) {
     const uint32_t first = uint32_t(std::strtoul(one != nullptr ? one : range, &end, 10));
     const uint32_t last = range != nullptr && end != nullptr && *end == '-' ? uint32_t(std::strtoul(end + 1, nullptr, 10)) : first;
     for (uint32_t seed = first; seed <= last; ++seed)
-      for (int kind = 0; kind < 4; ++kind) chains.emplace_back(kind, seed);
+      for (int kind = 0; kind < 4; ++kind) chains.push_back({kind, seed, OutsideWrites()});
   } else {
-    for (uint32_t seed = 1; seed <= 36; ++seed) chains.emplace_back(int(seed % 3), seed);
-    for (uint32_t seed = 1; seed <= 12; ++seed) chains.emplace_back(3, seed);
+    for (uint32_t seed = 1; seed <= 36; ++seed) chains.push_back({int(seed % 3), seed, false});
+    for (uint32_t seed = 1; seed <= 12; ++seed) chains.push_back({3, seed, false});
     // Alignments that found faults: a row under a selected collapsed one taken twice (3), a kept
     // consensus an alignment run left behind its rows (531, 547), column counts of the consensus
     // left as a refused Remove All Gaps had made them (3219).
-    for (uint32_t seed : {3u, 531u, 547u, 3219u}) chains.emplace_back(1, seed);
+    for (uint32_t seed : {3u, 531u, 547u, 3219u}) chains.push_back({1, seed, false});
+    // With other programs' writes: seeds whose chains read a document whose file another program
+    // cut short or wrote into, before a step and after a refused one (1, 6, 20, 26, 32), and
+    // answered a dialog that a command refused before posing it (alignment 1); a file another
+    // program cut short or wrote into and then replaced by one that holds what the program had
+    // written (notebook with figures 12, sequences 39).
+    for (int kind = 0; kind < 4; ++kind)
+      for (uint32_t seed : {1u, 6u, 20u, 26u, 32u}) chains.push_back({kind, seed, true});
+    chains.push_back({3, 12, true});
+    chains.push_back({0, 39, true});
   }
-  for (const auto& [kind, seed] : chains) {
-    SCOPED_TRACE(std::string(names[kind]) + ", seed " + std::to_string(seed));
+  for (const auto& [kind, seed, outside] : chains) {
+    SCOPED_TRACE(std::string(names[kind]) + ", seed " + std::to_string(seed) + (outside ? ", other programs writing" : ""));
     if (range != nullptr) std::fprintf(stderr, "chain %s, seed %u\n", names[kind], seed);  // how far a search came
-    RunChain(kinds[kind], seed, 40);
+    RunChain(kinds[kind], seed, 40, outside);
   }
 }
 
