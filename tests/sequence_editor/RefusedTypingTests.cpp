@@ -42,7 +42,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kNotMade = "The change could not be made, so the document is as it was before it.";
+// The alert's words for a change the disk refused and the document took back whole, naming the
+// document (Mac OS Roman, as alerts hold them).
+std::string NotMade(const TDocument& document) {
+  return "The change could not be made, so \xD2" + std::string(document.GetTitle()) + "\xD3 is as it was before it.";
+}
 
 int Pick(std::mt19937& random, int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); }
 
@@ -251,7 +255,7 @@ class RefusedTyping : public SequenceWindowTest {
         else qttest::Type(window, part);
         qttest::Settle();
         fStage = "checking after the keys";
-        allRefused = allRefused && fAlerts.size() > alerts && fAlerts[alerts].find(kNotMade) == 0;
+        allRefused = allRefused && fAlerts.size() > alerts && fAlerts[alerts].find(NotMade(*document)) == 0;
         if (atOnce) Check(log + ", key(s) " + part, alerts, rowsBefore, consensusBefore, pendingBefore, changes);
         fStage.clear();
       }
@@ -299,7 +303,7 @@ class RefusedTyping : public SequenceWindowTest {
     TSequenceDocumentView* editor = EditorIn(fDocument);
     std::string said;
     for (size_t i = alerts; i < fAlerts.size(); ++i) said += "\n  alert: " + fAlerts[i];
-    if (fAlerts.size() == alerts || fAlerts[alerts].find(kNotMade) != 0) {
+    if (fAlerts.size() == alerts || fAlerts[alerts].find(NotMade(*fDocument)) != 0) {
       for (size_t i = alerts; i < fAlerts.size(); ++i) fOtherAlerts.insert(fAlerts[i].substr(0, 100));
       return;
     }
@@ -394,7 +398,7 @@ TEST_F(RefusedTyping, APauseAfterARefusedKeyLeavesTheDocumentAsItWas) {
       qttest::Type(document->GetMainWindow(), "G");
     }
     ASSERT_EQ(fAlerts.size(), 1u);
-    EXPECT_EQ(fAlerts[0].find(kNotMade), 0u) << fAlerts[0];
+    EXPECT_EQ(fAlerts[0].find(NotMade(*document)), 0u) << fAlerts[0];
     EXPECT_EQ(RealRows(document), waiting);
     EXPECT_EQ(document->GetChangeCount(), waitingChanges);
     clock.Advance(SequenceEditorPendingDelay());
