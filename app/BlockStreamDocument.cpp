@@ -11,6 +11,7 @@
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeGuard.h"
+#include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/FileStream.h"
 #include "platform/framework/Application.h"
@@ -323,7 +324,20 @@ void TBlockStreamDocument::WriteToFile(TFile& file, bool makingCopy) {
   // half-made state in the file, and would change the store over to the new file under the change.
   if (fStore->IsChanging()) ThrowCException(fBsyErr);
   // The content goes into the streams as one change: a failure leaves them as they were.
-  fStore->RunChange([this] { WriteContent(); }, {}, StorageMessageNumber(kMsgSaveNotMade));
+  fStore->RunChange(
+      [this] {
+        // A save of what is whole (SaveWhatIsWhole) reads no block of a stream another program
+        // may have spoiled. The main stream, which WriteContent writes in full from its start, is
+        // emptied first, so that it is written afresh without reading or keeping any of its old
+        // blocks from the file.
+        if (fStore->IsReadingWholeStreamsOnly()) {
+          std::unique_ptr<TBlockStream> main = MainStream();
+          CMemoryStream_AC nothing;
+          OverwriteBlockStream(*main, nothing, 0);
+        }
+        WriteContent();
+      },
+      {}, StorageMessageNumber(kMsgSaveNotMade));
   WriteFile(file, makingCopy);
 }
 
