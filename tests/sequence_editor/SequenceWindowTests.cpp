@@ -1206,6 +1206,100 @@ TEST_F(SequenceWindows, SaveAsAfterAnEarlierVersionWasCopiedOverTheFileWritesAFi
   }
 }
 
+// Mend: a document with many long rows, a row typed into in the text pane since its last save,
+// and an earlier version copied over the file that differs from the saved one in the later blocks
+// of the document's main stream (a row added or renamed between the two saves): Save As was
+// refused, saying the file had been changed, and the work could not be kept. The main stream is
+// written anew in full from memory, so the new file holds every row that is whole and what was
+// typed, names the rows left out, and opens.
+class LongDocumentsCopiedOver : public SequenceWindows {
+ protected:
+  // Saves ten rows of 4,500 bases, then again with an eleventh row added (or the tenth renamed);
+  // types a residue at the end of the first row in the text pane, copies the first version over
+  // the file in place, and saves the document as another file, which must lack only leftOut.
+  void SaveAsAfterTheEarlierVersionIsCopiedBack(bool added, const std::string& leftOut) {
+    std::vector<std::string> alerts;
+    SetAlertPresenter([&](const AlertContent& alert) {
+      if (alert.id != kRevertAlertID) alerts.push_back(MacRomanToUTF8(alert.message));
+      return int16_t(1);
+    });
+    ScopeGuard presenter([] { SetAlertPresenter({}); });
+    const fs::path path = Dir() / "many.nuc";
+    const fs::path other = Dir() / "kept.nuc";
+    TSequenceDocument* document = NewWindowDocument("many");
+    std::string first;
+    for (int r = 0; r < 10; ++r) {
+      std::string residues;
+      for (int i = 0; i < 4500; ++i) residues += "ACGT"[(i * (r + 3) / 7 + r) % 4];
+      AddSequence(*document, "row " + std::to_string(r + 1), residues);
+      if (r == 0) first = residues;
+    }
+    document->SequencesAdded();
+    document->SaveAs(SpecFromPath(path));
+    const std::string earlier = ReadFileBytes(path);
+    TSequenceTree& tree = document->GetTree();
+    if (added) {
+      AddSequence(*document, "row 11", std::string(4500, 'T'));
+      document->SequencesAdded();
+    } else {
+      tree.SequenceAt(10)->SetName(Str255("ROW 10"));
+      document->Changed();
+    }
+    Command(document, cSave);
+    ASSERT_FALSE(SameBytes(ReadFileBytes(path), earlier));
+    EditorOf(document)->RestoreTextSelection(SavedTextSelection{1, 4500, 4500}, true);
+    qttest::Settle();
+    qttest::Type(document->GetMainWindow(), "G");
+    qttest::Settle();
+    ASSERT_NE(tree.Flags(1) & kTreeTextPane, 0);
+    ASSERT_TRUE(document->IsChanged());
+    const std::string rows = HeldRows(tree);
+    ASSERT_EQ(rows.substr(0, rows.find('\n') + 1), "row 1=" + first + "G\n");
+    const auto written = fs::last_write_time(path);
+    WriteFileBytes(path, earlier);  // in place, as cp does
+    fs::last_write_time(path, written + std::chrono::seconds(2));
+
+    alerts.clear();
+    {
+      CSaveAnswer answer(other);
+      Command(document, cSaveAs);
+    }
+    ASSERT_TRUE(fs::exists(other));
+    EXPECT_EQ(MacRomanToUTF8(document->GetTitle()), "kept.nuc");
+    EXPECT_FALSE(document->IsChanged());
+    EXPECT_TRUE(SameBytes(ReadFileBytes(path), earlier));
+    std::string whole = rows;
+    if (leftOut.empty()) {
+      EXPECT_EQ(alerts, std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(alerts, std::vector<std::string>{"\u201Ckept.nuc\u201D was saved without these rows, whose residues lay in "
+                                                 "\u201Cmany.nuc\u201D when another program changed it or cut it short, "
+                                                 "and can no longer be read as they were: " + leftOut + ".\r"});
+      const size_t at = whole.find(leftOut + "=");
+      ASSERT_NE(at, std::string::npos);
+      whole.erase(at, whole.find('\n', at) + 1 - at);
+    }
+    EXPECT_EQ(HeldRows(document->GetTree()), whole);
+    alerts.clear();
+    document = CloseAndReopen(document, other);
+    qttest::Settle();
+    EXPECT_EQ(alerts, std::vector<std::string>{});
+    EXPECT_EQ(HeldRows(document->GetTree()), whole);
+    document->Close(true);
+    qttest::Settle();
+  }
+};
+
+// The added row's residues lie where the earlier version has other bytes: it alone is left out.
+TEST_F(LongDocumentsCopiedOver, SaveAsAfterARowWasAddedKeepsWhatIsWhole) {
+  SaveAsAfterTheEarlierVersionIsCopiedBack(true, "row 11");
+}
+
+// Only a row's record in the main stream differs: every row is kept, the new name with it.
+TEST_F(LongDocumentsCopiedOver, SaveAsAfterARowWasRenamedKeepsWhatIsWhole) {
+  SaveAsAfterTheEarlierVersionIsCopiedBack(false, "");
+}
+
 // Mend: once another program cut a document's file short, a row whose residues lay past the new
 // end could not be drawn, and the alert saying so went up again each time the rows under the
 // alert were drawn anew as it closed: on the screen, an alert without end. The window says it
