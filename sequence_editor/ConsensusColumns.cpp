@@ -219,31 +219,44 @@ void CConsensusColumns::LeaveOut(TSequence* row) {
   const auto counted = std::find(fCounted.begin(), fCounted.end(), row);
   if (counted == fCounted.end()) return;
   if (fKept) {
-    // Each counted chunk takes the row out and puts back the one left out until now, both as they
-    // are (neither changed since the chunk was counted: the row is counted, the other is read now).
-    for (size_t chunk = 0; chunk < fChunkCounted.size(); ++chunk) {
-      if (fChunkCounted[chunk] == 0) continue;
-      const int32_t from = int32_t(chunk) * kChunk;
-      const int32_t to = from + kChunk;
-      auto adjust = [&](TSequence* s, int delta) {
-        if (s == nullptr) return;
-        const int32_t end = std::min(to, s->GetLength(0));
-        if (from >= end) return;
-        const uint8_t* p = s->LockResidues(from, end, 0);
-        CResidueUnlocker unlock(s);
-        for (int32_t j = 0; j < end - from; ++j) {
-          const uint8_t b = p[j];
-          if (fGap[b]) continue;
-          const uint8_t index = LetterIndex(uint8_t(b & 0xDF));
-          uint16_t& n = fCounts[Slot(from + j) * size_t(fStride) + index];
-          n = uint16_t(n + delta);
-        }
-      };
-      adjust(fLeftOut, +1);
-      adjust(row, -1);
-      Lead(from, to);
+    try {
+      // Each counted chunk takes the row out and puts back the one left out until now, both as they
+      // are (neither changed since the chunk was counted: the row is counted, the other is read now).
+      for (size_t chunk = 0; chunk < fChunkCounted.size(); ++chunk) {
+        if (fChunkCounted[chunk] == 0) continue;
+        const int32_t from = int32_t(chunk) * kChunk;
+        const int32_t to = from + kChunk;
+        auto adjust = [&](TSequence* s, int delta) {
+          if (s == nullptr) return;
+          const int32_t end = std::min(to, s->GetLength(0));
+          if (from >= end) return;
+          const uint8_t* p = s->LockResidues(from, end, 0);
+          CResidueUnlocker unlock(s);
+          for (int32_t j = 0; j < end - from; ++j) {
+            const uint8_t b = p[j];
+            if (fGap[b]) continue;
+            const uint8_t index = LetterIndex(uint8_t(b & 0xDF));
+            uint16_t& n = fCounts[Slot(from + j) * size_t(fStride) + index];
+            n = uint16_t(n + delta);
+          }
+        };
+        adjust(fLeftOut, +1);
+        adjust(row, -1);
+        Lead(from, to);
+      }
+    } catch (...) {
+      // A row that could not be read (its file cut short by another program) leaves some chunks
+      // half adjusted, one row counted twice or not at all: they are counted afresh when next
+      // weighed, of the rows that count once the row is left out.
+      std::fill(fChunkCounted.begin(), fChunkCounted.end(), uint8_t(0));
+      SwapLeftOut(counted, row);
+      throw;
     }
   }
+  SwapLeftOut(counted, row);
+}
+
+void CConsensusColumns::SwapLeftOut(std::vector<TSequence*>::iterator counted, TSequence* row) {
   if (fLeftOut != nullptr) *counted = fLeftOut;
   else fCounted.erase(counted);
   fLeftOut = row;

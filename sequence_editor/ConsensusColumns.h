@@ -49,6 +49,9 @@ class CConsensusColumns {
 
  private:
   void Reset(TSequence* typed);
+  // Row (at counted among the rows counted) becomes the row left out; the one left out before is
+  // counted in its place.
+  void SwapLeftOut(std::vector<TSequence*>::iterator counted, TSequence* row);
   void CountChunk(int32_t chunk);
   void Lead(int32_t from, int32_t end);
   uint8_t LetterIndex(uint8_t folded);

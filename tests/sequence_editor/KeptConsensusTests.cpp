@@ -24,12 +24,14 @@
 #include "platform/framework/Window.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
+#include "sequence/NucleotideSequence.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceDialogs.h"
 #include "sequence/SequenceTree.h"
 #include "platform/framework/EditText.h"
 #include "sequence_editor/AlignCommand.h"
 #include "sequence_editor/AlignmentInfo.h"
+#include "sequence_editor/ConsensusColumns.h"
 #include "sequence_editor/SequenceClipboard.h"
 #include "sequence_editor/SequenceCodonView.h"
 #include "sequence_editor/SequenceDocument.h"
@@ -37,6 +39,7 @@
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceManipulation.h"
 #include "platform/core/ScopeGuard.h"
+#include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
 #include "tests/support/Failures.h"
 #include "tests/app/WindowTestSupport.h"
@@ -707,6 +710,67 @@ TEST_F(KeptConsensus, CommandsAndDrawingRightAfterAKeyReadTheWholeConsensus) {
     EXPECT_EQ(first + read.size(), expected.size());  // through the last column
     document->CloseWindows();
     qttest::Settle();
+  }
+}
+
+// A row whose residues cannot be read (its file cut short by another program) as the counts hand
+// the row typed in over to another: the counts are made afresh of the rows that count, and never
+// count the row typed in beside the residues it holds.
+class ReadRefusingSequence : public TNucleotideSequence {
+ public:
+  ReadRefusingSequence(const char* name, const std::string& residues) : TNucleotideSequence(name) {
+    AdoptResidueStream(std::make_unique<CRandomAccessStream_AC>(
+        new CMemoryStreamRep_AC(std::vector<uint8_t>(residues.begin(), residues.end()))));
+  }
+  uint8_t* LockResidues(int32_t start, int32_t end, int16_t flags) override {
+    if (refused) ThrowCException(eofErr);
+    return TNucleotideSequence::LockResidues(start, end, flags);
+  }
+  bool refused = false;
+};
+
+TEST(ConsensusCounts, ARowThatCannotBeReadWhenTypingMovesToItLeavesNoRowCountedTwice) {
+  const int32_t length = CConsensusColumns::kChunk + 10;
+  std::string ac, gt;
+  for (int32_t i = 0; i < length; ++i) {
+    ac += "AC"[i % 2];
+    gt += "GT"[i % 2];
+  }
+  ReadRefusingSequence a("a", ac), b("b", gt), c("c", ac);
+  std::vector<TSequence*> rows{&a, &b, &c};
+  bool gap[256] = {};
+  gap[uint8_t('-')] = true;
+  auto weigh = [&](CConsensusColumns& columns, TSequence& typed, std::string& consensus) {
+    const std::string held = typed.GetLength(0) > 0 ? (&typed == &b ? gt : ac) : std::string();
+    consensus.assign(size_t(length), ' ');
+    std::string score(size_t(length), ' ');
+    int64_t agreement = 0;
+    for (int32_t from = 0; from < length; from += CConsensusColumns::kChunk) {
+      const int32_t end = std::min(length, from + CConsensusColumns::kChunk);
+      agreement += columns.Weigh(from, end, 3, reinterpret_cast<const uint8_t*>(held.data()) + from, end - from,
+                                 reinterpret_cast<uint8_t*>(consensus.data()) + from,
+                                 reinterpret_cast<uint8_t*>(score.data()) + from);
+    }
+    return agreement;
+  };
+  // Typing in b, the counts hold a and c; typing moves to a, and a cannot be read to take it out
+  // (b having been put back into the first chunk), or b cannot be read to put it back.
+  for (ReadRefusingSequence* unreadable : {&a, &b}) {
+    SCOPED_TRACE(unreadable == &a ? "the row typed in next" : "the row typed in until now");
+    CConsensusColumns columns;
+    columns.Prepare(rows, &a, gap, 'n', &b);
+    std::string consensus;
+    weigh(columns, b, consensus);
+    unreadable->refused = true;
+    EXPECT_THROW(columns.LeaveOut(&a), CException_AC);
+    unreadable->refused = false;
+    columns.Prepare(rows, &a, gap, 'n', &a);
+    CConsensusColumns fresh;
+    fresh.Prepare(rows, &a, gap, 'n', &a);
+    std::string expected;
+    const int64_t agreement = weigh(fresh, a, expected);
+    EXPECT_EQ(weigh(columns, a, consensus), agreement);
+    EXPECT_EQ(consensus, expected);
   }
 }
 
