@@ -12,7 +12,6 @@
 #include "app/VersionStamp.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeGuard.h"
-#include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
 #include "platform/files/FileStream.h"
 #include "platform/framework/Application.h"
@@ -337,16 +336,6 @@ void TBlockStreamDocument::WriteToFile(TFile& file, bool makingCopy) {
   fStore->RunChange(
       [this] {
         for (uint16_t id : fStreamsWrittenAnew) fStore->DropStreamUnread(id);
-        // A save of what is whole (SaveWhatIsWhole) reads no block of a stream another program
-        // may have spoiled. The main stream, which WriteContent writes in full from its start, is
-        // emptied first when it was not dropped, so that it is written afresh without reading or
-        // keeping any of its old blocks from the file (whose bytes another program may have
-        // changed without the stream's shape showing it).
-        if (fStore->IsReadingWholeStreamsOnly() && !fStreamsWrittenAnew.contains(kMainStreamID)) {
-          std::unique_ptr<TBlockStream> main = MainStream();
-          CMemoryStream_AC nothing;
-          OverwriteBlockStream(*main, nothing, 0);
-        }
         WriteContent();
       },
       {}, StorageMessageNumber(kMsgSaveNotMade));

@@ -1206,7 +1206,7 @@ TEST_F(SequenceWindows, SaveAsAfterAnEarlierVersionWasCopiedOverTheFileWritesAFi
   }
 }
 
-// Mend: a document with many long rows, a row typed into in the text pane since its last save,
+// A document with many long rows, a row typed into in the text pane since its last save,
 // and an earlier version copied over the file that differs from the saved one in the later blocks
 // of the document's main stream (a row added or renamed between the two saves): Save As was
 // refused, saying the file had been changed, and the work could not be kept. The main stream is
