@@ -284,7 +284,10 @@ TEST_F(NotebookDocument, AKeyTheDiskRefusesIsTakenBackOrAChange) {
 // (its text, its figures, each text box's text) and its change count too; once the disk takes
 // writes again, what the notebook holds is what it shows.
 TEST_F(NotebookDocument, ATextBoxMadeAndTypedInWhileTheDiskRefusesIsWholeOrAsItWas) {
-  const std::string notMade = "The change could not be made, so the document is as it was before it.";
+  // The refusal's words, naming the notebook (Mac OS Roman, as alerts hold them).
+  const auto notMade = [](TNotebookDocument* d) {
+    return "The change could not be made, so \xD2" + std::string(d->GetTitle()) + "\xD3 is as it was before it.";
+  };
   std::vector<std::string> alerts;
   SetAlertPresenter([&](const AlertContent& alert) {
     alerts.push_back(alert.message);
@@ -331,7 +334,7 @@ TEST_F(NotebookDocument, ATextBoxMadeAndTypedInWhileTheDiskRefusesIsWholeOrAsItW
               const size_t shown = alerts.size();
               step();
               qttest::Settle();
-              if (alerts.size() > shown && alerts[shown].starts_with(notMade)) {
+              if (alerts.size() > shown && alerts[shown].starts_with(notMade(document))) {
                 ++refused;
                 EXPECT_EQ(holds(document), before) << ::testing::PrintToString(alerts);
                 EXPECT_EQ(document->GetChangeCount(), changes);
@@ -441,7 +444,8 @@ TEST_F(NotebookDocument, ArrowKeysInOneEventWhoseMoveIsRefusedLeaveTheFigureWher
       press();
     }
     ASSERT_FALSE(alerts.empty());
-    EXPECT_TRUE(alerts.front().starts_with("The change could not be made, so the document is as it was before it."));
+    EXPECT_TRUE(alerts.front().starts_with("The change could not be made, so \xD2" + document->GetTitle() + "\xD3 is as it was before it."))
+        << alerts.front();
     EXPECT_EQ(figure->GetBounds(), before);
     EXPECT_FALSE(document->IsChanged());
     alerts.clear();
