@@ -36,6 +36,7 @@ enum StorageMessage : int16_t {
   // 22 to 25: messages 14 to 17 for a document whose Save As keeps every part still whole.
   kMsgAlignmentNotMade = 26,    // the alignment run of ^0 failed before it wrote a row: nothing changed
   kMsgSavedWithoutFigures = 27,  // ^0 was saved without the figures ^1, whose data in ^2 another program spoiled
+  kMsgComputedRowsBehind = 28,  // the computed rows of ^0 could not catch up with its sequences: the document is as it was
 };
 
 // The message telling that another program cut short or wrote into the document's file (one of

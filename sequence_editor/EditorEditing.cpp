@@ -184,7 +184,7 @@ bool TSequenceEditorView::HandleMenuCommand(CommandNumber command) {
   Require(fTree != nullptr && fFormat != nullptr);
   // A command may read the consensus row anywhere (a copy, an analysis): the columns still
   // waiting for a pause in the typing are rebuilt first.
-  CompleteConsensus();
+  CompleteConsensusBeforeCommand();
   switch (command) {
     case kSequenceCutCommand:
     case kSequenceCopyCommand:

@@ -163,7 +163,7 @@ void TSequenceCodonView::EnableMenuCommands() {
 
 bool TSequenceCodonView::HandleMenuCommand(CommandNumber command) {
   // The copies made here read the consensus row: its columns waiting for a pause are made first.
-  if (TSequenceEditorView* editor = GetEditorView()) editor->CompleteConsensus();
+  if (TSequenceEditorView* editor = GetEditorView()) editor->CompleteConsensusBeforeCommand();
   if (!fBlock.Empty()) {
     if (command == kSelectAllCommand) {
       const CorridorGeometry g = GetGeometry();

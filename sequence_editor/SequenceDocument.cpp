@@ -444,7 +444,7 @@ void TSequenceDocument::EnableMenuCommands() {
 
 bool TSequenceDocument::DoMenuCommand(CommandNumber command) {
   // Exports and prints read every row: the consensus columns waiting for a pause are made first.
-  if (MSequenceEditor* editor = GetEditorView()) editor->CompletePendingWork();
+  if (MSequenceEditor* editor = GetEditorView()) editor->CompletePendingWorkBeforeCommand();
   if (command == kExportSelectedCommand || command == kExportAllCommand) {
     ExportSequences(command);
     return true;

@@ -74,6 +74,10 @@ class MSequenceEditor {
   virtual void ForgetComputedRows() = 0;
   // Finishes the computed rows' columns still being rebuilt at idle time (before they are stored).
   virtual void CompletePendingWork() = 0;
+  // The same before a command of the document's menus: a failure is told (once, until the rows
+  // are rebuilt) and the command goes on with the rows as they are; a save rebuilds them within
+  // its own change, and is refused when it cannot.
+  virtual void CompletePendingWorkBeforeCommand() { CompletePendingWork(); }
   // Shows the adornment settings (a preview while the adornment dialog is up, or the final ones).
   virtual void SetAdornment(const AdornmentSettings& settings) = 0;
 

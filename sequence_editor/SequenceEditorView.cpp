@@ -16,6 +16,7 @@
 #include "platform/files/File.h"
 #include "platform/files/Files.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
 #include "platform/core/TextUtils.h"
 #include "platform/core/Ticks.h"
@@ -511,6 +512,8 @@ void TSequenceEditorView::ForgetComputedRows() {
   fConsensus = nullptr;
   fScore = nullptr;
   fConsensusFrom = -1;
+  fConsensusRefused = false;
+  fConsensusRefusalTold = false;
   fChunkAgreement.clear();
   fColumns.Forget();
   SetIdleFreq(kMaxIdleTime);
@@ -982,8 +985,9 @@ void TSequenceEditorView::JoinChangeOfRows() {
   if (fJoinedHost != nullptr || fTree == nullptr) return;
   MSequenceHost* host = fTree->GetDocument();
   if (host == nullptr || !host->IsChanging()) return;
-  ConsensusProgress noted{fAgreement,          fConsensusFrom,      fConsensusEnd,   fConsensusRedraw,
-                          fConsensusRowsDiffer, fConsensusRowChanges, fChunkAgreement, {}};
+  ConsensusProgress noted{fAgreement,          fConsensusFrom,       fConsensusEnd,
+                          fConsensusRedraw,    fConsensusRowsDiffer, fConsensusRowChanges,
+                          fConsensusRefused,   fConsensusRefusalTold, fChunkAgreement, {}};
   if (fNameHeader != nullptr) fNameHeader->GetHeaderTitle(noted.title);
   host->JoinChange(*this);
   fJoinedHost = host;
@@ -998,6 +1002,8 @@ void TSequenceEditorView::StoreChangeRolledBack() noexcept {
   fConsensusRedraw = fNotedProgress.redraw;
   fConsensusRowsDiffer = fNotedProgress.rowsDiffer;
   fConsensusRowChanges = fNotedProgress.rowChanges;
+  fConsensusRefused = fNotedProgress.refused;
+  fConsensusRefusalTold = fNotedProgress.refusalTold;
   fChunkAgreement.swap(fNotedProgress.chunkAgreement);
   // Counts made within the change may hold the residues it took back.
   fColumns.Forget();
@@ -1103,6 +1109,63 @@ void TSequenceEditorView::BeginConsensus(int32_t fromColumn) {
 
 void TSequenceEditorView::ContinueConsensus(int32_t through) {
   if (fConsensusFrom < 0 || fTree == nullptr) return;
+  MSequenceHost* host = fTree->GetDocument();
+  if (host == nullptr || host->IsChanging()) {
+    ContinueConsensusWithinChange(through);
+    return;
+  }
+  // Growing a computed row, writing its columns and counting the document changed are one change:
+  // a write the disk refuses half-way would otherwise leave part of the rows written, and the
+  // document counted changed while the failure said it was as it was.
+  fInOwnRebuildChange = true;
+  fDrawAfterRebuildChange = false;
+  ScopeGuard own([this] { fInOwnRebuildChange = false; });
+  try {
+    host->RunChange([&] { ContinueConsensusWithinChange(through); });
+  } catch (const CException_AC& e) {
+    ConsensusRefused();
+    if (e.GetMessage() != StorageMessageNumber(kMsgChangeNotMade)) throw;
+    ThrowCException(e.GetError(), StorageMessageNumber(kMsgComputedRowsBehind), e.GetDetail());
+  } catch (...) {
+    ConsensusRefused();
+    throw;
+  }
+  // The disk took the step's writes: the rest follows at the usual pace.
+  fConsensusRefused = false;
+  fInOwnRebuildChange = false;
+  if (fDrawAfterRebuildChange && fNameHeader != nullptr && IsPaneShown(fNameHeader)) {
+    fDrawAfterRebuildChange = false;
+    fNameHeader->ForceRedraw();
+    if (TWindow* window = GetWindow()) window->UpdateNow();
+  }
+}
+
+bool TSequenceEditorView::TellingRefusalOnce(const std::function<void()>& rebuild) {
+  const bool told = fConsensusRefusalTold;
+  try {
+    rebuild();
+  } catch (const CException_AC& e) {
+    // The step was taken back whole. Its failure is told once; the tries after it are quiet
+    // until the rebuild finishes.
+    TDispatcher* dispatcher = TDispatcher::Get();
+    if (told || e.IsSilent()) return false;
+    if (dispatcher == nullptr) throw;
+    dispatcher->ReportFailureLater(std::current_exception());
+    return false;
+  }
+  return true;
+}
+
+void TSequenceEditorView::ConsensusRefused() {
+  // The caller tells the failure (an alert, or the drawing's report); the idle time's quiet tries
+  // that follow do not tell it again.
+  fConsensusRefused = true;
+  fConsensusRefusalTold = true;
+  fConsensusRefusedTick = TickCount();
+  SetIdleFreq(kRefusedRetryDelay);
+}
+
+void TSequenceEditorView::ContinueConsensusWithinChange(int32_t through) {
   JoinChangeOfRows();
   const int32_t longest = LongestRealRow();
   fConsensusEnd = longest;
@@ -1125,6 +1188,8 @@ void TSequenceEditorView::FinishConsensus(bool redraw) {
   }
   fChunkAgreement.resize(size_t((longest + kAgreementChunk - 1) / kAgreementChunk), 0);
   fConsensusFrom = -1;
+  fConsensusRefused = false;
+  fConsensusRefusalTold = false;
   SetIdleFreq(kMaxIdleTime);
   if (fConsensusRowsDiffer) {
     ++fConsensusRowChanges;
@@ -1145,7 +1210,11 @@ void TSequenceEditorView::FinishConsensus(bool redraw) {
             InvalidateSequence(index);
   }
   fAgreement = cells > 0 ? int32_t(agreement * 100 / cells) : 0;
-  SetNameHeaderTitle(GetIndString(kEditorStrings, kAgreementItem) + std::to_string(fAgreement), redraw);
+  // Within a rebuild step's own change the window is drawn once the change is kept (drawing reads
+  // the rows, and a read would fail with the change once the disk refused one of its writes).
+  const bool drawNow = redraw && !fInOwnRebuildChange;
+  SetNameHeaderTitle(GetIndString(kEditorStrings, kAgreementItem) + std::to_string(fAgreement), drawNow);
+  fDrawAfterRebuildChange = fDrawAfterRebuildChange || (redraw && !drawNow);
 }
 
 void TSequenceEditorView::RebuildConsensus(bool redraw) {
@@ -1184,7 +1253,9 @@ void TSequenceEditorView::RebuildConsensusFrom(int32_t column, bool redraw, cons
 }
 
 void TSequenceEditorView::EnsureConsensusThrough(int32_t column) {
-  if (fConsensusFrom >= 0 && column > fConsensusFrom) ContinueConsensus(column);
+  // Drawing does not try again while the disk refuses: a refusal would take the step back and
+  // draw the window again, which would try again.
+  if (fConsensusFrom >= 0 && column > fConsensusFrom && !fConsensusRefused) ContinueConsensus(column);
 }
 
 void TSequenceEditorView::CompleteConsensus() {
@@ -1200,13 +1271,21 @@ bool TSequenceEditorView::DoIdle(IdlePhase phase) {
       SetIdleFreq(kCatchUpDelay - waited);
       return TDocumentView::DoIdle(phase);
     }
+    // After a refusal of the disk, the rebuild is tried again only now and then.
+    const int32_t sinceRefused = int32_t(TickCount() - fConsensusRefusedTick);
+    if (fConsensusRefused && sinceRefused >= 0 && sinceRefused < kRefusedRetryDelay) {
+      SetIdleFreq(kRefusedRetryDelay - sinceRefused);
+      return TDocumentView::DoIdle(phase);
+    }
     SetIdleFreq(0);
     // A few milliseconds' worth of columns at a time (and never past the next tick), so that a key
     // coming meanwhile waits little and finds little work done that it makes out of date again.
     const uint32_t start = TickCount();
-    for (int32_t step = 0; step < kIdleSteps && fConsensusFrom >= 0 && TickCount() - start < 1; ++step)
-      ContinueConsensus(fConsensusFrom + kIdleColumns);
-    return fConsensusFrom >= 0 || TDocumentView::DoIdle(phase);
+    const bool done = TellingRefusalOnce([&] {
+      for (int32_t step = 0; step < kIdleSteps && fConsensusFrom >= 0 && TickCount() - start < 1; ++step)
+        ContinueConsensus(fConsensusFrom + kIdleColumns);
+    });
+    return (done && fConsensusFrom >= 0) || TDocumentView::DoIdle(phase);
   }
   return TDocumentView::DoIdle(phase);
 }
@@ -1465,7 +1544,7 @@ void TSequenceDocumentView::EnableMenuCommands() {
 }
 
 bool TSequenceDocumentView::HandleMenuCommand(CommandNumber command) {
-  CompleteConsensus();
+  CompleteConsensusBeforeCommand();
   if (command >= kSequenceFindCommand && command <= kSequenceFindSelectionCommand) {
     TSequenceSearcher* searcher = GetSequenceSearcher();
     if (searcher == nullptr) throw std::logic_error("require_throw");

@@ -177,6 +177,7 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor, privat
   void RestoreTextSelection(const SavedTextSelection& saved, bool redraw) override;
   void ForgetComputedRows() override;
   void CompletePendingWork() override { CompleteConsensus(); }
+  void CompletePendingWorkBeforeCommand() override { CompleteConsensusBeforeCommand(); }
   void SetAdornment(const AdornmentSettings& settings) override;
   void SetSequenceSelected(int32_t treeIndex, bool selected, bool redraw) override;
   void SelectAllSequences(bool redraw) override;
@@ -259,9 +260,17 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor, privat
   void UpdateConsensusFrom(int32_t column, bool redraw, const TSequence* edited = nullptr);
   void RebuildConsensusFrom(int32_t column, bool redraw, const TSequence* edited = nullptr);
   // Columns still to be rebuilt are rebuilt through the column (before they are drawn), or all
-  // of them (before the rows are stored or read).
+  // of them (before the rows are stored or read). Outside a change of the rows' storage, each
+  // step of the rebuild is one change of its own (ContinueConsensus), so that a disk refusing its
+  // writes leaves the document as it was before the step, which the failure then says. While the
+  // disk refuses (ConsensusRefused), drawing shows the rows as they are rather than trying again.
   void EnsureConsensusThrough(int32_t column);
   void CompleteConsensus();
+  // The same before a menu command, which may read the rows anywhere: when the disk refuses the
+  // rebuild, it is taken back and told (once, until the rows are rebuilt), and the command goes
+  // on with the rows as they are. A save or an edit rebuilds them within its own change, and
+  // says so when it cannot.
+  void CompleteConsensusBeforeCommand() { TellingRefusalOnce([this] { CompleteConsensus(); }); }
   bool IsConsensusPending() const { return fConsensusFrom >= 0; }
   // How many rebuilds have finished with other residues in the rows than they held before.
   int32_t GetConsensusRowChanges() const { return fConsensusRowChanges; }
@@ -493,6 +502,23 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor, privat
   // of the last edit that left some out of date.
   static constexpr int32_t kCatchUpDelay = 3;
   uint32_t fLastEditTick = 0;
+  // A step of the rebuild that the disk refused (or that failed otherwise) was taken back whole:
+  // the idle time tries again quietly every kRefusedRetryDelay ticks, rather than at once and at
+  // every pause with an alert each time, until a step is kept (the disk takes writes again). The
+  // failure is told once, until the rebuild finishes: fConsensusRefusalTold. The next edit, a
+  // command that reads the rows and a save still rebuild them first, and say so when they cannot.
+  static constexpr int32_t kRefusedRetryDelay = 120;
+  bool fConsensusRefused = false;
+  bool fConsensusRefusalTold = false;
+  uint32_t fConsensusRefusedTick = 0;
+  void ConsensusRefused();
+  // Runs rebuild; a failure of it (taken back whole) is told once until the rebuild finishes,
+  // later, as the event ends, and not passed on. Answers whether it ran without failing.
+  bool TellingRefusalOnce(const std::function<void()>& rebuild);
+  // While a rebuild step runs as a change of its own, and whether the window is to be drawn once
+  // that change is kept (FinishConsensus defers it).
+  bool fInOwnRebuildChange = false;
+  bool fDrawAfterRebuildChange = false;
   int32_t LongestRealRow() const;
   // With an adornment chosen, makes the computed rows that are missing and rebuilds them.
   void RebuildAdornedRows();
@@ -500,7 +526,12 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor, privat
   // adornment.
   bool ComputedRowsNeeded() const;
   void BeginConsensus(int32_t fromColumn);
+  // Rebuilds the columns through the one given (at least a chunk, at most the longest row's end),
+  // as one change of the rows' storage when none is in progress: a failure takes the rows, the
+  // document's change count and the rebuild's progress back to where they stood before it, and
+  // passes on, a refusal of the disk told as the computed rows not brought up to date.
   void ContinueConsensus(int32_t through);
+  void ContinueConsensusWithinChange(int32_t through);
   void FinishConsensus(bool redraw);
   void ComputeConsensusColumns(int32_t from, int32_t to);
   // Hands the rows that count to the column counts, which start afresh when they are others.
@@ -533,6 +564,8 @@ class TSequenceEditorView : public TDocumentView, public MSequenceEditor, privat
     bool redraw = false;
     bool rowsDiffer = false;
     int32_t rowChanges = 0;
+    bool refused = false;
+    bool refusalTold = false;
     std::vector<int64_t> chunkAgreement;
     std::string title;
   };

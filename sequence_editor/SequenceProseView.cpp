@@ -658,7 +658,7 @@ void TSequenceProseView::EnableMenuCommands() {
 }
 
 bool TSequenceProseView::HandleMenuCommand(CommandNumber command) {
-  if (fEditor != nullptr) fEditor->CompleteConsensus();
+  if (fEditor != nullptr) fEditor->CompleteConsensusBeforeCommand();
   int32_t start = 0, end = 0;
   if ((command == cProseCut || command == cProsePaste || command == cProseClear || ChangesSelectedResidues(command)) &&
       GetSelectionThroughOrigin(start, end)) {

@@ -223,7 +223,7 @@ bool TSequenceSearcher::DoMenuCommand(CommandNumber command) {
   if (fTarget == nullptr) throw std::logic_error("require_throw");
   // From the Find window the command passes the document's editor by: the consensus columns still
   // being caught up after a key are completed here, as the editor completes them for its own.
-  fTarget->CompleteConsensus();
+  fTarget->CompleteConsensusBeforeCommand();
   switch (command) {
     case kSequenceFindCommand: OpenDialog(); break;
     case kSequenceFindNextCommand: FindNext(); break;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -710,6 +711,124 @@ TEST_F(KeptConsensus, CommandsAndDrawingRightAfterAKeyReadTheWholeConsensus) {
     EXPECT_EQ(first + read.size(), expected.size());  // through the last column
     document->CloseWindows();
     qttest::Settle();
+  }
+}
+
+// The columns beyond the view rebuilt at a pause after a key, the disk refusing the writes of that
+// rebuild from each of them on in turn, or at that write alone: the rebuild is one change, so the
+// rows, the consensus (and score) row and the change count are as they were before the pause,
+// and one alert says that the consensus could not be brought up to date and the document is as it
+// was. A pause after it gives no second alert and changes nothing while the disk still refuses; a
+// Save then is refused and leaves the file as it was. Once the disk takes writes again, the
+// consensus kept is that of the rows made afresh, and Save writes it. (The rebuild wrote its
+// columns as many changes of their own: a refusal left part of the rows written, and the document
+// counted changed, while the alert said the document was as it was; every pause tried again and
+// alerted again.)
+TEST_F(KeptConsensus, ARebuildAtAPauseTheDiskRefusesLeavesTheDocumentAsItWasAndSaysSoOnce) {
+  TestClock clock;
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(MacRomanToUTF8(alert.message));
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  const std::vector<std::pair<std::string, std::string>> rows =
+      RandomRows(3, {{"a", 9000}, {"b", 9000}, {"c", 8990}}, "ACGT-");
+  // A pause long enough for the rebuild, and for its next try after a refusal.
+  auto pause = [&] {
+    clock.Advance(600);
+    TDispatcher::Get()->DoIdleTime(idleContinue);
+    qttest::Settle();
+  };
+  struct Case {
+    const char* name;
+    bool score;       // the score row shown besides the consensus
+    const char* key;  // typed at column 100 of row b
+  };
+  const Case cases[] = {
+      {"a residue typed, the rows growing", false, "G"},
+      {"a residue deleted, the columns after it changing", false, "Backspace"},
+      {"a residue typed, with the score row", true, "T"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The document saved, its consensus whole, and the key typed: the columns beyond the view wait.
+    auto open = [&](const std::string& title) {
+      TSequenceDocument* document = Open(title, rows);
+      if (c.score) EditorIn(document)->ToggleScoreRow();
+      qttest::Settle();
+      document->SaveAs(SpecFromPath(Dir() / (title + ".nuc")));
+      TSequenceDocumentView* editor = EditorIn(document);
+      editor->CompleteConsensus();
+      TSequenceTree& tree = document->GetTree();
+      int32_t b = 0;
+      for (int32_t i = 1; i <= tree.GetCount(); ++i)
+        if (tree.SequenceAt(i)->GetName() == "b") b = i;
+      editor->RestoreTextSelection(SavedTextSelection{b, 100, 100}, true);
+      qttest::Settle();
+      if (std::string(c.key) == "Backspace") qttest::Key(document->GetMainWindow(), c.key);
+      else qttest::Type(document->GetMainWindow(), c.key);
+      qttest::Settle();
+      EXPECT_TRUE(editor->IsConsensusPending());
+      return document;
+    };
+    int64_t writes = 0;
+    {
+      TSequenceDocument* document = open("counted");
+      CountingWrites counting;
+      pause();
+      writes = counting.Count();
+      EXPECT_FALSE(EditorIn(document)->IsConsensusPending());
+      document->Close(true);
+      qttest::Settle();
+    }
+    ASSERT_GT(writes, 1);
+    for (const int64_t failCount : {int64_t(1), INT64_MAX}) {
+      for (int64_t n = 1; n <= writes; ++n) {
+        SCOPED_TRACE("refused at write " + std::to_string(n) + (failCount == 1 ? " alone" : " on"));
+        TSequenceDocument* document = open("refused at " + std::to_string(n));
+        TSequenceDocumentView* editor = EditorIn(document);
+        const fs::path file = document->GetFile()->GetPath();
+        const std::string before = Rows(document->GetTree());
+        const std::string score = c.score ? ResiduesOf(*editor->GetScoreSequence()) : std::string();
+        const int32_t changes = document->GetChangeCount(), agreement = editor->GetAgreementPercent();
+        const std::string inFile = FileRows(file);
+        alerts.clear();
+        std::optional<FailingWrites> full(std::in_place, n, failCount);
+        pause();
+        ASSERT_EQ(alerts.size(), 1u) << ::testing::PrintToString(alerts);
+        EXPECT_EQ(alerts[0], "The rows computed from the sequences of \u201c" + std::string(document->GetTitle()) +
+                                 "\u201d, such as the consensus, could not be brought up to date, so the document is as "
+                                 "it was. They catch up once the disk takes writes again, and always before the "
+                                 "document is saved.\rThe disk is full.");
+        EXPECT_EQ(Rows(document->GetTree()), before);
+        if (c.score) EXPECT_EQ(ResiduesOf(*editor->GetScoreSequence()), score);
+        EXPECT_EQ(document->GetChangeCount(), changes);
+        EXPECT_EQ(editor->GetAgreementPercent(), agreement);
+        EXPECT_TRUE(editor->IsConsensusPending());
+        pause();  // tried again: quietly, and refused again unless only the one write was
+        EXPECT_EQ(alerts.size(), 1u);
+        if (failCount != 1) {
+          EXPECT_EQ(Rows(document->GetTree()), before);
+          EXPECT_EQ(document->GetChangeCount(), changes);
+          Menu(cSave);
+          ASSERT_EQ(alerts.size(), 2u) << ::testing::PrintToString(alerts);
+          EXPECT_EQ(alerts[1].find("\u201c" + std::string(document->GetTitle()) + "\u201d could not be saved"), 0u) << alerts[1];
+          alerts.pop_back();
+        }
+        full.reset();
+        EXPECT_EQ(FileRows(file), inFile);
+        pause();
+        EXPECT_FALSE(editor->IsConsensusPending());
+        EXPECT_EQ(ResiduesOf(*editor->GetConsensusSequence()), FreshConsensus(document));
+        EXPECT_EQ(alerts.size(), 1u);
+        Menu(cSave);
+        EXPECT_EQ(FileRows(file), Rows(document->GetTree()));
+        EXPECT_EQ(alerts.size(), 1u);
+        document->Close(true);
+        qttest::Settle();
+      }
+    }
   }
 }
 
