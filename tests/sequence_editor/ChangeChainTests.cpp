@@ -68,6 +68,7 @@
 #include "tests/app/WindowTestSupport.h"
 #include "tests/sequence_editor/SequenceEditorTestSupport.h"
 #include "tests/support/Failures.h"
+#include "tests/support/TestClock.h"
 #include "ui/ChildView.h"
 
 using namespace quillon::test;
@@ -546,10 +547,19 @@ class ChangeChains : public SequenceWindowTest {
       return chain;
     }
     const bool gapped = kind == Kind::kAlignment;
-    TSequenceDocument* document =
-        NewDNAWindow(title, {{"a", gapped ? "ACGT--ACGTAC" : "ACGTTGCAACGT"},
-                             {"b", gapped ? "AC-TTGCA--GT" : "TTGACCA"},
-                             {"c", gapped ? "ACGTTG-AACGT" : "GGGCCCAAATTT"}});
+    std::vector<std::pair<std::string, std::string>> rows = {{"a", gapped ? "ACGT--ACGTAC" : "ACGTTGCAACGT"},
+                                                             {"b", gapped ? "AC-TTGCA--GT" : "TTGACCA"},
+                                                             {"c", gapped ? "ACGTTG-AACGT" : "GGGCCCAAATTT"}};
+    if (gapped && LongRows()) {
+      // Rows of more than one chunk of columns: after an edit the columns beyond the view wait for a
+      // pause (PauseStep).
+      std::mt19937 letters(uint32_t(std::hash<std::string>{}(title)));
+      for (auto& [name, residues] : rows) {
+        residues.clear();
+        for (int i = 0; i < 5000; ++i) residues.push_back("ACGT-"[Pick(letters, 5)]);
+      }
+    }
+    TSequenceDocument* document = NewDNAWindow(title, rows);
     if (gapped) {
       TSequenceDocumentView* editor = EditorIn(document);
       editor->ToggleConsensusRow();
@@ -617,6 +627,9 @@ class ChangeChains : public SequenceWindowTest {
     // again or a revert takes it in, the document keeps what it held and the file is not its.
     std::vector<std::string> versions;
     std::optional<OutsideWrite> outside;
+    // The pauses after the steps draw from a generator of their own, so that the steps are those
+    // of the seed without them.
+    std::mt19937 pauses(seed ^ 0x5A5A5A5Au);
     for (int step = 0; step < steps; ++step) {
       chain->Window()->Select();
       qttest::Settle();
@@ -700,6 +713,7 @@ class ChangeChains : public SequenceWindowTest {
           }
         }
       }
+      if (LongRows() && kind == Kind::kAlignment) did += PauseStep(*chain, pauses);
       log += "\n  " + std::to_string(step + 1) + ". " + did + (document->IsChanged() ? "" : " (reads unchanged)");
       for (size_t i = alertsBefore; i < fAlerts.size(); ++i) log += "\n      alert: " + fAlerts[i];
       if (std::getenv("QUILLON_CHAIN_LOG") != nullptr) std::fprintf(stderr, "seed %u:%s\n", seed, log.c_str());
@@ -773,6 +787,53 @@ class ChangeChains : public SequenceWindowTest {
     qttest::Settle();
   }
 
+  // With QUILLON_CHAIN_LONG_ROWS=1, the alignments' rows are longer than a chunk of columns, and
+  // after each step the chain may pause (the columns beyond the view rebuilt at idle time), the
+  // disk refusing the rebuild's writes from one of them on or at that write alone in some pauses.
+  static bool LongRows() {
+    const char* value = std::getenv("QUILLON_CHAIN_LONG_ROWS");
+    return value != nullptr && std::string(value) == "1";
+  }
+  // A pause, or none; a pause the disk refuses that tells of it (once) leaves the document as it
+  // was, and one that tells of it more than once is a fault.
+  std::string PauseStep(ChainDocument& chain, std::mt19937& pauses) {
+    const int how = Pick(pauses, 3);
+    if (how == 0) return "";
+    std::string did = ", a pause";
+    const std::string before = chain.Read();
+    const size_t alerts = fAlerts.size();
+    {
+      std::optional<FailingWrites> full;
+      if (how == 2) {
+        const int64_t at = 1 + Pick(pauses, 8);
+        const bool alone = Pick(pauses, 2) == 0;
+        full.emplace(at, alone ? 1 : INT64_MAX);
+        did += " refused at write " + std::to_string(at) + (alone ? " alone" : "");
+      }
+      const std::string behind = "could not be brought up to date, so the document is as it was";
+      auto told = [&] {
+        return std::count_if(fAlerts.begin() + std::ptrdiff_t(alerts), fAlerts.end(),
+                             [&](const std::string& alert) { return alert.find(behind) != std::string::npos; });
+      };
+      auto pause = [] {
+        TestClock clock;
+        clock.Advance(600);
+        TDispatcher::Get()->DoIdleTime(idleContinue);
+        qttest::Settle();
+      };
+      pause();
+      if (told() == 1 && chain.fFault.empty()) {
+        const std::string after = chain.Read();
+        if (after != before && !IsRefusedRead(before) && !IsRefusedRead(after))
+          chain.fFault = "a pause was refused, the alert saying the document is as it was, but it is not:\n  before:\n" +
+                         before + "\n  after:\n" + after;
+      }
+      // Tried again later, quietly.
+      pause();
+      if (told() > 1 && chain.fFault.empty()) chain.fFault = "a refused pause told of it " + std::to_string(told()) + " times";
+    }
+    return did;
+  }
   // With QUILLON_CHAIN_OUTSIDE=1, other programs write the document's file between the steps of
   // every chain the seeds name.
   static bool OutsideWrites() {
