@@ -360,11 +360,14 @@ void TSequenceDocument::StoreWholeWhatMemoryHolds(const std::set<uint16_t>& stre
   // spoiled) are the document's too: a row whose spoiled blocks they cover is whole again. As one
   // change, so that a disk refusing the working file leaves every row as it was, and the save is
   // refused.
+  std::vector<TSequence*> rows;
+  for (int32_t i = 1; i <= fTree->GetCount(); ++i)
+    if ((fTree->Flags(i) & kTreeTextPane) == 0 && fTree->SequenceAt(i)->KeepsResiduesInAnyOf(streams))
+      rows.push_back(fTree->SequenceAt(i));
+  if (rows.empty()) return;
   Store().RunChange(
       [&] {
-        for (int32_t i = 1; i <= fTree->GetCount(); ++i)
-          if ((fTree->Flags(i) & kTreeTextPane) == 0 && fTree->SequenceAt(i)->KeepsResiduesInAnyOf(streams))
-            fTree->SequenceAt(i)->StoreCachedResiduesWhole();
+        for (TSequence* row : rows) row->StoreCachedResiduesWhole();
       },
       {}, StorageMessageNumber(kMsgSaveNotMade));
 }

@@ -1221,17 +1221,23 @@ TEST_F(SequenceWindows, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheResiduesT
     return int16_t(1);
   });
   ScopeGuard presenter([] { SetAlertPresenter({}); });
-  // Three blocks of residues (1,024 each): cut short in the second, or an earlier version whose
-  // second block differs copied over the file.
-  std::string longRow;
+  // The long row has three blocks of residues (1,024 each): the file is cut short in its second
+  // block, which also loses the short row after it (shown whole on the screen), or an earlier
+  // version whose second block differs is copied over the file.
+  std::string longRow, tailRow;
   for (int i = 0; i < 200; ++i) longRow += "TTGACCAGGATTACA";
+  for (int i = 0; i < 20; ++i) tailRow += "ACGTTGCAAC";
   enum class Spoil { kCutShort, kEarlierVersion };
   struct Case {
     const char* what;
     Spoil spoil;
     ResidueRange read;  // what the long row's window holds (the user showed it) when the file is spoiled
-    bool leftOut;
+    bool leftOut;       // the long row
     bool copy = false;  // Save a Copy, or Save As
+    // A Save As first that the disk refuses from this write on (the residues the windows hold
+    // going into the working file, then the new file): the document is as it was, and the save
+    // made next keeps what the first would have.
+    int64_t refusedAt = 0;
   };
   const Case cases[] = {
       {"cut short, read whole", Spoil::kCutShort, {0, 3000}, false},
@@ -1240,6 +1246,8 @@ TEST_F(SequenceWindows, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheResiduesT
       {"cut short, read from the second block on", Spoil::kCutShort, {1024, 3000}, false},
       {"cut short, read from inside the second block on", Spoil::kCutShort, {1400, 3000}, true},
       {"cut short, read up to the second block", Spoil::kCutShort, {0, 1024}, true},
+      {"cut short, never read, a Save As refused at the first write", Spoil::kCutShort, {}, true, false, 1},
+      {"cut short, never read, a Save As refused at the third write", Spoil::kCutShort, {}, true, false, 3},
       {"earlier version, read whole", Spoil::kEarlierVersion, {0, 3000}, false},
       {"earlier version, read whole, Save a Copy", Spoil::kEarlierVersion, {0, 3000}, false, true},
       {"earlier version, never read", Spoil::kEarlierVersion, {}, true},
@@ -1255,13 +1263,14 @@ TEST_F(SequenceWindows, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheResiduesT
     TSequenceDocument* document = NewWindowDocument("spoiled");
     AddSequence(*document, "short", "GGGGCCCCAAAATTTT");
     AddSequence(*document, "long", longRow);
+    AddSequence(*document, "tail", tailRow);
     document->SequencesAdded();
     document->SaveAs(SpecFromPath(path));
     const std::string earlier = ReadFileBytes(path);
     // Saved again with 40 residues of the long row's second block reversed and complemented.
     TSequenceTree& tree = document->GetTree();
-    tree.SetFlags(1, tree.Flags(1) & ~kTreeSelected);
-    tree.SetFlags(2, tree.Flags(2) | kTreeSelected);
+    for (int32_t i = 1; i <= 3; ++i)
+      tree.SetFlags(i, i == 2 ? tree.Flags(i) | kTreeSelected : tree.Flags(i) & ~kTreeSelected);
     EditorOf(document)->GetResiduePane()->SetColumnSelection(ResidueSpan{1100, 1140}, false);
     Command(document, kReverseComplementCommand);
     Command(document, cSave);
@@ -1285,6 +1294,19 @@ TEST_F(SequenceWindows, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheResiduesT
       fs::last_write_time(path, written + std::chrono::seconds(2));
     }
     const std::string spoiled = ReadFileBytes(path);
+    if (c.refusedAt > 0) {
+      alerts.clear();
+      {
+        CSaveAnswer answer(other);
+        FailingWrites full(c.refusedAt);
+        Command(document, cSaveAs);
+      }
+      ASSERT_EQ(alerts.size(), 1u);
+      EXPECT_EQ(alerts[0].rfind("\u201Ckept.nuc\u201D could not be saved, so no file was made or changed.", 0), 0u)
+          << alerts[0];
+      EXPECT_FALSE(fs::exists(other));
+      EXPECT_EQ(MacRomanToUTF8(document->GetTitle()), "spoiled.nuc");
+    }
 
     alerts.clear();
     {
@@ -1296,7 +1318,7 @@ TEST_F(SequenceWindows, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheResiduesT
       EXPECT_EQ(alerts, std::vector<std::string>{"\u201Ckept.nuc\u201D was saved without these rows, whose residues lay in "
                                                  "\u201Cspoiled.nuc\u201D when another program changed it or cut it short, "
                                                  "and can no longer be read as they were: long.\r"});
-      whole.erase(whole.find("long="));
+      whole.erase(whole.find("long="), whole.find("tail=") - whole.find("long="));
     } else {
       EXPECT_EQ(alerts, std::vector<std::string>{});
     }
