@@ -541,6 +541,68 @@ void BlockStreamRep::Overwrite(CStream_AC& source, int64_t length) {
   });
 }
 
+bool BlockStreamRep::WriteAfresh(int64_t start, const void* bytes, int64_t count) {
+  Store();
+  Require(start >= 0 && count >= 0 && start + count <= fLength);
+  if (count == 0) return true;
+  const int64_t size = fBlockSize;
+  const int64_t end = start + count;
+  const auto first = int32_t(start / size + 1), last = int32_t((end - 1) / size + 1);
+  auto coveredWhole = [&](int32_t block) {
+    const int64_t from = size * (block - 1);
+    return start <= from && std::min<int64_t>(from + size, fLength) <= end;
+  };
+  // The blocks covered in part are read first: one that cannot be read stops the write before
+  // anything changed.
+  std::vector<uint8_t> firstKept, lastKept;
+  try {
+    if (!coveredWhole(first)) ReadBlockCopy(first, firstKept);
+    if (last != first && !coveredWhole(last)) ReadBlockCopy(last, lastKept);
+  } catch (const CException_AC& e) {
+    if (e.IsSilent()) throw;
+    return false;
+  }
+  const auto* in = static_cast<const uint8_t*>(bytes);
+  Changing([&] {
+    fStore->NoteStreamLength(fID, fLength);
+    FlushBlock();
+    // The block in memory may be one written below: it is read again when next used.
+    fPendingPosition = int32_t(GetPosition());
+    fPosition = -1;
+    fCurrentBlock = 0;
+    for (int32_t block = first; block <= last; ++block) {
+      const std::vector<uint8_t>* kept = block == first && !firstKept.empty() ? &firstKept
+                                         : block == last && !lastKept.empty() ? &lastKept
+                                                                              : nullptr;
+      if (kept != nullptr) std::copy(kept->begin(), kept->end(), fBlock.begin());
+      else std::fill(fBlock.begin(), fBlock.end(), 0);
+      const int64_t from = size * (block - 1);
+      const int64_t a = std::max(start, from), b = std::min(end, from + size);
+      std::memcpy(fBlock.data() + (a - from), in + (a - start), size_t(b - a));
+      fCurrentBlock = block;
+      fBlockChanged = true;
+      fChangedFrom = 0;
+      fChangedTo = fBlockSize;
+      FlushBlock();
+    }
+    fCurrentBlock = 0;
+  });
+  return true;
+}
+
+void BlockStreamRep::ReadBlockCopy(int32_t block, std::vector<uint8_t>& out) {
+  out.assign(fBlock.size(), 0);
+  if (block == fCurrentBlock) {
+    std::copy(fBlock.begin(), fBlock.end(), out.begin());
+    return;
+  }
+  CBlockStore& store = ReadingStore();
+  BlockLocation location;
+  if (!store.Tree().Lookup(KeyOf(block), &location)) FailDamagedDocument(BlockText(fID, block) + " is missing");
+  const int64_t held = std::min<int64_t>(fBlockSize, int64_t(fLength) - int64_t(fBlockSize) * (block - 1));
+  if (held > 0) store.ReadDataBlock(location, out.data(), int32_t(held));
+}
+
 void BlockStreamRep::Flush() {
   if (fStore == nullptr || fID == 0) return;
   if (!fBlockChanged && !fHeaderChanged) return;
@@ -582,6 +644,10 @@ void DeleteBlockStream(TBlockStream& stream) { stream.Rep().DeleteStream(); }
 
 void OverwriteBlockStream(TBlockStream& stream, CStream_AC& source, int64_t length) {
   stream.Rep().Overwrite(source, length);
+}
+
+bool WriteBlockStreamBytesAfresh(TBlockStream& stream, int64_t start, const void* bytes, int64_t count) {
+  return stream.Rep().WriteAfresh(start, bytes, count);
 }
 
 void MoveBlockStreamBytes(TBlockStream& stream, int64_t start, int64_t end, int64_t shift) {

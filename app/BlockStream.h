@@ -50,6 +50,12 @@ class BlockStreamRep : public CRandomAccessStreamRep_AC {
   // fresh space, so that what another program did to that file is no longer the stream's. The
   // stream is positioned at 0 when next used.
   void Overwrite(CStream_AC& source, int64_t length);
+  // Writes count bytes at start (inside the length) into data blocks written afresh, as Overwrite
+  // does: a block the bytes cover whole is not read, and those of the saved file take fresh space.
+  // A block they cover in part keeps its other bytes, read before anything changes: when one of
+  // them cannot be read (another program spoiled the part of the saved file it lies in), nothing
+  // is written and the answer is false. The position is kept.
+  [[nodiscard]] bool WriteAfresh(int64_t start, const void* bytes, int64_t count);
   // The store forgets this stream (it was reread or destroyed): further use is a broken contract.
   void Detach() { fStore = nullptr; }
   // The store went back to where a failed change began: the stream drops its block, reads its
@@ -78,6 +84,9 @@ class BlockStreamRep : public CRandomAccessStreamRep_AC {
   void ChangeLength(int64_t length);
   void MoveBlocks(int64_t start, int64_t end, int64_t shift);
   void LoadBlock(int32_t block, int32_t overwriteFromStart = 0);
+  // The bytes of data block b (zeros past those it holds) as the stream has them: from memory when
+  // it is the block loaded, else read from its file (a block of the saved file checked as ever).
+  void ReadBlockCopy(int32_t block, std::vector<uint8_t>& out);
   void FlushBlock();
   // The working-file offset that block (of size bytes) is written at: a block of the saved file
   // takes fresh space first (and relocated says so), a header written again in a change too.
@@ -130,6 +139,8 @@ int32_t GetBlockStreamBlockSize(const TBlockStream& stream);
 void DeleteBlockStream(TBlockStream& stream);
 // Writes the stream whole from length bytes of the source (BlockStreamRep::Overwrite).
 void OverwriteBlockStream(TBlockStream& stream, CStream_AC& source, int64_t length);
+// Writes bytes into the stream's blocks afresh (BlockStreamRep::WriteAfresh).
+[[nodiscard]] bool WriteBlockStreamBytesAfresh(TBlockStream& stream, int64_t start, const void* bytes, int64_t count);
 // Moves the stream's bytes [start, end) to start + shift in place (BlockStreamRep::MoveBytes).
 void MoveBlockStreamBytes(TBlockStream& stream, int64_t start, int64_t end, int64_t shift);
 // A new stream of the target store with the next id, the source's block size and a copy of its

@@ -262,8 +262,9 @@ bool TBlockStreamDocument::SaveWhatIsWhole(const FSSpec& target, bool makingCopy
       fStreamsWrittenAnew.clear();
       fStore->ReadWholeStreamsOnly(false);
     });
-    // What the document holds in memory (residues typed into a row) is whole whatever the file
-    // holds now: it is written, and only what is left is looked at again.
+    // What the document holds in memory (residues typed into a row, or read from the file before
+    // it was spoiled) is whole whatever the file holds now: it is written, and only what is left
+    // is looked at again.
     StoreWholeWhatMemoryHolds(lost);
     lost = fStore->StreamsNotWhole();
     for (uint16_t id : anew) lost.erase(id);

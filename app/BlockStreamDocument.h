@@ -109,9 +109,10 @@ class TBlockStreamDocument : public TFileBasedDocument {
     (void)streams;
     return std::nullopt;
   }
-  // Before a save leaves out the parts that use the streams, those of them whose content the
-  // document holds whole in memory go into their streams afresh, none of their bytes taken from
-  // the saved file: they are then whole, and written.
+  // Before a save leaves out the parts that use the streams, what the document holds of their
+  // content in memory goes into their streams afresh, none of those bytes taken from the saved
+  // file: a part whose spoiled bytes it covers is then whole, and written (the streams are looked
+  // at again afterwards). A disk that refuses this refuses the save.
   virtual void StoreWholeWhatMemoryHolds(const std::set<uint16_t>& streams) { (void)streams; }
   // The streams that the save being written leaves out (see Save), with the parts using them.
   const std::set<uint16_t>& StreamsLeftOut() const { return fStreamsLeftOut; }

@@ -149,6 +149,12 @@ bool CBlockDocumentSequenceHost::OverwriteBlockStream(CStream_AC& stream, CStrea
   return true;
 }
 
+bool CBlockDocumentSequenceHost::WriteBlockStreamBytesAfresh(CStream_AC& stream, int64_t start, const void* bytes,
+                                                             int64_t count) {
+  auto* blocks = dynamic_cast<TBlockStream*>(&stream);
+  return blocks != nullptr && ::WriteBlockStreamBytesAfresh(*blocks, start, bytes, count);
+}
+
 // While the document is being destroyed its store may be gone already (sequences of views that
 // go after it free their streams then): changes then just run, as they did before changes were
 // made whole.

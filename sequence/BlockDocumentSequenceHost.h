@@ -47,6 +47,7 @@ class CBlockDocumentSequenceHost : public MSequenceHost {
   CStream_AC* MakeRoomInBlockStream(CStream_AC& stream, int16_t& id, int64_t length) override;
   bool MoveBlockStreamBytes(CStream_AC& stream, int32_t start, int32_t end, int32_t shift) override;
   bool OverwriteBlockStream(CStream_AC& stream, CStream_AC& source, int64_t length) override;
+  bool WriteBlockStreamBytesAfresh(CStream_AC& stream, int64_t start, const void* bytes, int64_t count) override;
   // Changes of the document's store.
   void RunChange(const std::function<void()>& change) override;
   bool IsChanging() const override;

@@ -808,6 +808,22 @@ void TSequence::StoreTextEditResiduesWhole() {
   if (fTextEditView != nullptr) CopyTextToBlockStream(TextCopy::kEveryBlock);
 }
 
+bool TSequence::StoreCachedResiduesWhole() {
+  // A locked window may hold the residues as the lock shows them (complemented, upper-cased,
+  // without their gaps) rather than as they are stored.
+  if (!KeepsResiduesInStore() || fTextEditView != nullptr || fLockCount > 0) return false;
+  const int32_t start = fCached.start;
+  const int32_t end = std::min(fCached.end, GetStoredLength());
+  if (start >= end) return false;
+  // The window and its dirty bytes stay as they are: they hold what the stream now holds, and
+  // when the change is taken back, the stream holds what it held before while the dirty bytes
+  // still wait in the window to be written.
+  bool stored = false;
+  fDocument->RunChange(
+      [&] { stored = fDocument->WriteBlockStreamBytesAfresh(*fResidueStream, start, fWindow.data(), end - start); });
+  return stored;
+}
+
 void TSequence::SetTextEditView(MSequenceTextView* view) {
   if (fTextEditView != nullptr) {
     // The residues go back out of the text into the document's block stream. A text not edited

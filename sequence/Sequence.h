@@ -184,6 +184,14 @@ class TSequence : public TObject, public MDependable_AC, public MStreamable_AC, 
   // for a save that cannot take the document's file as it was (another program changed it or cut
   // it short), the residues the text holds then lie wholly in what the document itself wrote.
   void StoreTextEditResiduesWhole();
+  // For such a save too, without a text view: the residues the cache window holds (read from the
+  // stream before the file was spoiled, each block checked by its digest, or changed since) go
+  // into the stream's blocks afresh, none of the blocks the window covers whole read from the
+  // file; a block it covers in part keeps its other bytes only when they can be read as the
+  // document's. Where the window held the bytes, what another program did to the file is then
+  // no longer the stream's. Answers whether they were stored (false, nothing changed, when the
+  // window holds nothing, is locked, or a block it covers in part cannot be read).
+  bool StoreCachedResiduesWhole();
   // The text-edit view's text changed by its own editing (typing, a paste, a drop) at the offset:
   // characters inserted (distance > 0) or -distance removed there. The cache window goes and the
   // position table notes the shift, to bring itself up to date over the changed part only.

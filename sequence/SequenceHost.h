@@ -49,6 +49,11 @@ class MSequenceHost {
   // false leaves the writing to the caller. Its blocks that lie in the document's file take fresh
   // space: what another program wrote into that file is then no longer the stream's.
   virtual bool OverwriteBlockStream(CStream_AC&, CStream_AC&, int64_t) { return false; }
+  // Writes count bytes at start (inside the stream's length) into the stream's blocks written
+  // afresh, when it is one of the document's block streams, reading none of the blocks they cover
+  // whole (BlockStreamRep::WriteAfresh), and answers true; false when it is not, or when a block
+  // they cover in part cannot be read, with nothing written.
+  virtual bool WriteBlockStreamBytesAfresh(CStream_AC&, int64_t, const void*, int64_t) { return false; }
   // Changes of the residues made whole or not at all (CBlockStore::RunChange): the change runs
   // as one change of the document's storage, which a failure takes back (with the sequences that
   // joined it) before it passes on. A host without such storage just runs it.

@@ -356,6 +356,20 @@ void TSequenceDocument::StoreWholeWhatMemoryHolds(const std::set<uint16_t>& stre
   for (int32_t i = 1; i <= fTree->GetCount(); ++i)
     if ((fTree->Flags(i) & kTreeTextPane) != 0 && fTree->SequenceAt(i)->KeepsResiduesInAnyOf(streams))
       fTree->SequenceAt(i)->StoreTextEditResiduesWhole();
+  // The residues the other rows' windows hold (those the editor showed, read before the file was
+  // spoiled) are the document's too: a row whose spoiled blocks they cover is whole again. As one
+  // change, so that a disk refusing the working file leaves every row as it was, and the save is
+  // refused.
+  std::vector<TSequence*> rows;
+  for (int32_t i = 1; i <= fTree->GetCount(); ++i)
+    if ((fTree->Flags(i) & kTreeTextPane) == 0 && fTree->SequenceAt(i)->KeepsResiduesInAnyOf(streams))
+      rows.push_back(fTree->SequenceAt(i));
+  if (rows.empty()) return;
+  Store().RunChange(
+      [&] {
+        for (TSequence* row : rows) row->StoreCachedResiduesWhole();
+      },
+      {}, StorageMessageNumber(kMsgSaveNotMade));
 }
 
 void TSequenceDocument::ReadDocumentData(CStream_AC& main) {

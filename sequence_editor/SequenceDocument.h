@@ -117,7 +117,8 @@ class TSequenceDocument : public TViewDocument, public MSequenceDocument {
   void ReadDocumentData(CStream_AC& main) override;
   // The names of the rows whose residues lie in any of the streams: a save leaves them out.
   std::optional<std::vector<std::string>> PartsUsingStreams(const std::set<uint16_t>& streams) override;
-  // A row open in the text pane: the pane holds all its residues.
+  // A row open in the text pane: the pane holds all its residues. Any other row: the residues its
+  // cache window holds.
   void StoreWholeWhatMemoryHolds(const std::set<uint16_t>& streams) override;
   // The layout record read with the content is applied to the editor.
   void RestoreWindowState() override;

@@ -1180,6 +1180,9 @@ TEST_F(SequenceWindows, SaveAsAfterAnEarlierVersionWasCopiedOverTheFileWritesAFi
     reverse(1);
     std::string whole = HeldRows(tree);
     whole.erase(whole.find("four="));
+    // The fourth row's residues lie only in the file (its window, which reading the rows filled,
+    // forgets them): the earlier version spoils them.
+    tree.SequenceAt(4)->ResetCache();
     const auto written = fs::last_write_time(path);
     WriteFileBytes(path, earlier);  // in place
     fs::last_write_time(path, written + std::chrono::seconds(2));
@@ -1201,6 +1204,134 @@ TEST_F(SequenceWindows, SaveAsAfterAnEarlierVersionWasCopiedOverTheFileWritesAFi
     EXPECT_EQ(alerts, std::vector<std::string>{});
     EXPECT_EQ(HeldRows(document->GetTree()), whole);
     EXPECT_FALSE(document->IsChanged());
+    document->Close(true);
+    qttest::Settle();
+  }
+}
+
+// Mend: once another program cut the document's file short or copied an earlier version over it,
+// Save As left out a row whose spoiled residues the window had read before (they still showed):
+// the program held them, and the user lost them. The residues a row's window holds go into the
+// new file with the rest of the row that is whole; a row is left out, and named, only when a
+// part of it that is spoiled was never read, or was read only in part.
+TEST_F(SequenceWindows, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheResiduesTheWindowRead) {
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    if (alert.id != kRevertAlertID) alerts.push_back(MacRomanToUTF8(alert.message));
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  // The long row has three blocks of residues (1,024 each): the file is cut short in its second
+  // block, which also loses the short row after it (shown whole on the screen), or an earlier
+  // version whose second block differs is copied over the file.
+  std::string longRow, tailRow;
+  for (int i = 0; i < 200; ++i) longRow += "TTGACCAGGATTACA";
+  for (int i = 0; i < 20; ++i) tailRow += "ACGTTGCAAC";
+  enum class Spoil { kCutShort, kEarlierVersion };
+  struct Case {
+    const char* what;
+    Spoil spoil;
+    ResidueRange read;  // what the long row's window holds (the user showed it) when the file is spoiled
+    bool leftOut;       // the long row
+    bool copy = false;  // Save a Copy, or Save As
+    // A Save As first that the disk refuses from this write on (the residues the windows hold
+    // going into the working file, then the new file): the document is as it was, and the save
+    // made next keeps what the first would have.
+    int64_t refusedAt = 0;
+  };
+  const Case cases[] = {
+      {"cut short, read whole", Spoil::kCutShort, {0, 3000}, false},
+      {"cut short, read whole, Save a Copy", Spoil::kCutShort, {0, 3000}, false, true},
+      {"cut short, never read", Spoil::kCutShort, {}, true},
+      {"cut short, read from the second block on", Spoil::kCutShort, {1024, 3000}, false},
+      {"cut short, read from inside the second block on", Spoil::kCutShort, {1400, 3000}, true},
+      {"cut short, read up to the second block", Spoil::kCutShort, {0, 1024}, true},
+      {"cut short, never read, a Save As refused at the first write", Spoil::kCutShort, {}, true, false, 1},
+      {"cut short, never read, a Save As refused at the third write", Spoil::kCutShort, {}, true, false, 3},
+      {"earlier version, read whole", Spoil::kEarlierVersion, {0, 3000}, false},
+      {"earlier version, read whole, Save a Copy", Spoil::kEarlierVersion, {0, 3000}, false, true},
+      {"earlier version, never read", Spoil::kEarlierVersion, {}, true},
+      {"earlier version, read the second block", Spoil::kEarlierVersion, {1024, 2048}, false},
+      {"earlier version, read across the second block", Spoil::kEarlierVersion, {1500, 2500}, true},
+      {"earlier version, read the first block", Spoil::kEarlierVersion, {0, 1024}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = Dir() / "spoiled.nuc";
+    const fs::path other = Dir() / "kept.nuc";
+    fs::remove(other);
+    TSequenceDocument* document = NewWindowDocument("spoiled");
+    AddSequence(*document, "short", "GGGGCCCCAAAATTTT");
+    AddSequence(*document, "long", longRow);
+    AddSequence(*document, "tail", tailRow);
+    document->SequencesAdded();
+    document->SaveAs(SpecFromPath(path));
+    const std::string earlier = ReadFileBytes(path);
+    // Saved again with 40 residues of the long row's second block reversed and complemented.
+    TSequenceTree& tree = document->GetTree();
+    for (int32_t i = 1; i <= 3; ++i)
+      tree.SetFlags(i, i == 2 ? tree.Flags(i) | kTreeSelected : tree.Flags(i) & ~kTreeSelected);
+    EditorOf(document)->GetResiduePane()->SetColumnSelection(ResidueSpan{1100, 1140}, false);
+    Command(document, kReverseComplementCommand);
+    Command(document, cSave);
+    ASSERT_EQ(ReadFileBytes(path).size(), earlier.size());
+    document = CloseAndReopen(document, path);
+    qttest::Settle();
+    // The user went through every row, and the long row's window holds what was shown of it last.
+    const std::string rows = HeldRows(document->GetTree());
+    ASSERT_EQ(rows.find("long=" + longRow + "\n"), std::string::npos);
+    TSequence& row = *document->GetTree().SequenceAt(2);
+    row.ResetCache();
+    if (!c.read.Empty()) {
+      row.LockResidues(c.read.start, c.read.end, 0);
+      row.UnlockResidues();
+    }
+    if (c.spoil == Spoil::kCutShort) {
+      SpoilFileAfter(path, longRow.substr(0, 600), Spoiling::kCutShort);  // at the 1,500th residue
+    } else {
+      const auto written = fs::last_write_time(path);
+      WriteFileBytes(path, earlier);  // in place, as cp does
+      fs::last_write_time(path, written + std::chrono::seconds(2));
+    }
+    const std::string spoiled = ReadFileBytes(path);
+    if (c.refusedAt > 0) {
+      alerts.clear();
+      {
+        CSaveAnswer answer(other);
+        FailingWrites full(c.refusedAt);
+        Command(document, cSaveAs);
+      }
+      ASSERT_EQ(alerts.size(), 1u);
+      EXPECT_EQ(alerts[0].rfind("\u201Ckept.nuc\u201D could not be saved, so no file was made or changed.", 0), 0u)
+          << alerts[0];
+      EXPECT_FALSE(fs::exists(other));
+      EXPECT_EQ(MacRomanToUTF8(document->GetTitle()), "spoiled.nuc");
+    }
+
+    alerts.clear();
+    {
+      CSaveAnswer answer(other);
+      Command(document, c.copy ? cSaveCopy : cSaveAs);
+    }
+    std::string whole = rows;
+    if (c.leftOut) {
+      EXPECT_EQ(alerts, std::vector<std::string>{"\u201Ckept.nuc\u201D was saved without these rows, whose residues lay in "
+                                                 "\u201Cspoiled.nuc\u201D when another program changed it or cut it short, "
+                                                 "and can no longer be read as they were: long.\r"});
+      whole.erase(whole.find("long="), whole.find("tail=") - whole.find("long="));
+    } else {
+      EXPECT_EQ(alerts, std::vector<std::string>{});
+    }
+    EXPECT_TRUE(SameBytes(ReadFileBytes(path), spoiled));
+    EXPECT_EQ(MacRomanToUTF8(document->GetTitle()), c.copy ? "spoiled.nuc" : "kept.nuc");
+    if (!c.copy) {
+      EXPECT_EQ(HeldRows(document->GetTree()), whole);
+    }
+    alerts.clear();
+    document = CloseAndReopen(document, other);
+    qttest::Settle();
+    EXPECT_EQ(alerts, std::vector<std::string>{});
+    EXPECT_EQ(HeldRows(document->GetTree()), whole);
     document->Close(true);
     qttest::Settle();
   }
