@@ -1308,7 +1308,8 @@ class SpoiledFigureSaves : public SequenceFigures {
   // expects the one alert, what the notebook shows (after Save As, as the new file holds it), and
   // the same once kept.nbk is opened again, without an alert; the text is kept throughout.
   void SaveSpoiledAndExpect(TNotebookDocument* document, const std::string& spoiled, const SpoiledSaveCase& c,
-                            const std::string& alert, const std::string& shown) {
+                            const std::string& alert, const std::string& shown,
+                            const std::function<void(TNotebookDocument*)>& alsoReopened = {}) {
     namespace fs = std::filesystem;
     std::vector<std::string> alerts;
     SetAlertPresenter([&](const AlertContent& content) {
@@ -1346,6 +1347,7 @@ class SpoiledFigureSaves : public SequenceFigures {
     EXPECT_EQ(ViewOf(reopened)->PlainTextUTF8(), text);
     EXPECT_EQ(Shown(reopened), shown);
     EXPECT_FALSE(reopened->IsChanged());
+    if (alsoReopened) alsoReopened(reopened);
     Close(reopened);
   }
 };
@@ -1354,7 +1356,8 @@ class SpoiledFigureSaves : public SequenceFigures {
 // whole when one of its members kept its residues in the bytes spoiled: its whole members were
 // lost with it. The group is written with its whole members where they stood, and the alert names
 // the spoiled member alone; a group left with one member is written as that member, an ordinary
-// figure where it stood, which the group's bookmark and a reference to the group then find.
+// figure where it stood, which the group's bookmark and a reference to the group then find, and
+// around which the text flows as it flowed around the group.
 TEST_F(SpoiledFigureSaves, AGroupKeepsItsWholeMembersWhenOneOfThemIsLeftOut) {
   const std::string spoiled = Repeat("TTGACCAGGATTACA", 200);
   struct Case {
@@ -1402,12 +1405,21 @@ TEST_F(SpoiledFigureSaves, AGroupKeepsItsWholeMembersWhenOneOfThemIsLeftOut) {
       TChildView* group = c.group([&](std::vector<TChildView*> figures) { return Group(document, figures); }, rect, peptides, clones);
       ASSERT_NE(group, nullptr);
       ASSERT_EQ(Describe(group), spelled(c.grouped));
+      ViewOf(document)->SetChildTextFlow(group, kTextKeptNearerEdge, false);
+      ViewOf(document)->SetChildStandoff(group, VPoint{12, 10}, false);
       ViewOf(document)->MakeBookmarks().AddBookmark("Gel", group);
       ASSERT_NE(group->PlaceAliasBeside("Gel"), nullptr);
       qttest::Settle();
       const std::string kept = spelled(c.saved);
       SaveSpoiledAndExpect(document, spoiled, how, LeftOutAlert(named),
-                           spelled(c.besides) + kept + "; reference to [" + kept + "]; bookmark Gel of [" + kept + "]; ");
+                           spelled(c.besides) + kept + "; reference to [" + kept + "]; bookmark Gel of [" + kept + "]; ",
+                           [](TNotebookDocument* reopened) {
+                             const TBookmarkList* bookmarks = ViewOf(reopened)->GetBookmarks();
+                             ASSERT_TRUE(bookmarks != nullptr && bookmarks->GetCount() == 1);
+                             TChildView* stands = bookmarks->GetBookmarkChild(1);
+                             EXPECT_EQ(stands->GetTextFlow(), kTextKeptNearerEdge);
+                             EXPECT_EQ(stands->GetStandoff(), (VPoint{12, 10}));
+                           });
     }
 }
 
