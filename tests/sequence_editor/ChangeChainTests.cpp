@@ -40,6 +40,7 @@
 #include "app/DocumentKinds.h"
 #include "notebook/AliasView.h"
 #include "notebook/ArrangeCommands.h"
+#include "notebook/FigureCommands.h"
 #include "notebook/NotebookDocument.h"
 #include "notebook/NotebookView.h"
 #include "notebook/ProseView.h"
@@ -468,7 +469,11 @@ class NotebookChainDocument : public ChainDocument {
     std::vector<TChildView*> grouped{rect, view->GetChildren()[view->GetChildren().size() - 2]};
     view->SelectChildren(&grouped, true);
     Menu(cGroup);
-    if (TChildView* group = view->GetSoleSelectedChild()) group->PlaceAliasBeside("Clones");
+    // Make Reference, as the Notebook menu makes it (its name dialog answered "Clones").
+    if (TChildView* group = view->GetSoleSelectedChild()) {
+      view->PostCommand(new TMakeAliasesCommand(cMakeAlias, view, {{group, "Clones"}}));
+      qttest::Settle();
+    }
   }
   std::string Edit(std::mt19937& random, bool) override {
     TNotebookView* view = fDocument->GetNotebookView();
