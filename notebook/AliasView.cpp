@@ -278,12 +278,21 @@ Str255 TAliasView::GetDescription() {
   return TruncatePString(text);
 }
 
-void TAliasView::WriteTo(CStream_AC& stream) {
+void TAliasView::WriteTo(CStream_AC& stream) { WriteLeavingOut(stream, {}); }
+
+void TAliasView::WriteLeavingOut(CStream_AC& stream, const FiguresLeftOut& leftOut) {
   TSidebarView::WriteTo(stream);
   stream.WriteShort(GetToolIconID());
   stream.WriteVRect(fIconFrame);
-  stream.WriteByte(fReference ? 1 : 0);
-  if (fReference) fReference->WriteTo(stream);
+  bool refers = fReference != nullptr;
+  if (refers && leftOut) {
+    // Only a figure of this notebook can be left out by its write (one of another document found
+    // open is that document's).
+    TChildView* original = fReference->FindOriginal(true);
+    refers = original == nullptr || original->GetDocument() != GetDocument() || !original->IsLeftOutBy(leftOut);
+  }
+  stream.WriteByte(refers ? 1 : 0);
+  if (refers) fReference->WriteTo(stream);
 }
 
 void TAliasView::ReadFrom(CStream_AC& stream) {

@@ -87,6 +87,10 @@ class TAliasView : public TSidebarView {
   bool ProvidesFlavor(OSType flavor) override;
   void ReadFrom(CStream_AC& stream) override;
   void WriteTo(CStream_AC& stream) override;
+  // A reference to a figure of its own notebook that the write leaves out is not written: the
+  // alias stays as it shows, referring to nothing, rather than to a figure the file does not hold
+  // (or one that a later figure takes the identifier of).
+  void WriteLeavingOut(CStream_AC& stream, const FiguresLeftOut& leftOut) override;
   void DidCreateFromResource() override;
   void SetMagnification(int32_t code, bool redraw) override;
   void SetDocument(TDocument* document) override;

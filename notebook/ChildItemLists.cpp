@@ -46,7 +46,7 @@ void TChildItemList::WriteLeavingOut(CStream_AC& stream, const FiguresLeftOut& l
   std::vector<TChildView*> stored;
   for (int32_t n = 1; n <= GetCount(); ++n)
     if (TChildView* figure = GetFigure(n)) stored.push_back(figure);
-  WriteStoredFigures(stream, FiguresKept(stored, leftOut));
+  WriteStoredFigures(stream, stored, leftOut);
 }
 
 int32_t TChildItemList::InsertNamed(const Str255& name, TChildView* figure) {

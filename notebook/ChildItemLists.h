@@ -46,7 +46,8 @@ class TChildItemList : public TemplateMenuItemList<ChildItemListElement> {
   // A kind that names no figure is a damaged stream; what was read before stays in the list.
   virtual void ReadFrom(CStream_AC& stream, TDocument* document = nullptr);
   virtual void WriteTo(CStream_AC& stream) const { WriteLeavingOut(stream, {}); }
-  // Writes the list as WriteTo does, without the items whose figures leftOut answers true for.
+  // Writes the list as WriteTo does, without the items whose figures the write holds nothing of
+  // (TChildView::IsLeftOutBy), each figure kept as TChildView::WriteStoredLeavingOut writes it.
   void WriteLeavingOut(CStream_AC& stream, const FiguresLeftOut& leftOut) const;
 
   TChildView* GetFigure(int32_t n) const { return GetItem(n).figure; }

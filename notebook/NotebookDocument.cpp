@@ -29,6 +29,7 @@
 #include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 #include "ui/ChildView.h"
+#include "ui/Shapes.h"
 
 namespace {
 
@@ -238,26 +239,56 @@ std::set<uint16_t> TNotebookDocument::StreamsWrittenAnew() {
   return streams;
 }
 
+namespace {
+
+// The figures that keep data in the streams, within the figure as it stands: a group's members
+// (each named, the whole ones written), a placeholder's original; with each one's bounds in the
+// container's coordinates.
+void CollectFiguresUsing(TChildView& figure, const std::set<uint16_t>& streams, const VPoint& origin,
+                         std::vector<std::pair<TChildView*, VRect>>& found) {
+  const VRect bounds = figure.GetBounds();
+  if (auto* group = dynamic_cast<TGroupView*>(&figure); group != nullptr && !group->GetMembers().empty()) {
+    for (TChildView* member : group->GetMembers())
+      CollectFiguresUsing(*member, streams, VPoint{origin.v + bounds.top, origin.h + bounds.left}, found);
+    return;
+  }
+  if (auto* placeholder = dynamic_cast<TSubstituteView*>(&figure); placeholder != nullptr && !placeholder->IsOriginal()) {
+    TChildView* original = placeholder->GetOriginal();
+    // The original stands where its placeholder does.
+    const VRect at = original->GetBounds();
+    CollectFiguresUsing(*original, streams, VPoint{origin.v + bounds.top - at.top, origin.h + bounds.left - at.left}, found);
+    return;
+  }
+  if (!figure.KeepsDataInStreams(streams)) return;
+  VRect placed = bounds;
+  OffsetVRect(placed, origin.h, origin.v);
+  found.emplace_back(&figure, placed);
+}
+
+}  // namespace
+
 std::optional<std::vector<std::string>> TNotebookDocument::PartsUsingStreams(const std::set<uint16_t>& streams) {
   std::vector<std::string> names;
   if (streams.empty() || fNotebookView == nullptr) return names;
   // A figure is found by its kind, its name when it has one, and where it stands (Mac OS Roman,
-  // as the alert's other words); one open in its own window by its original's.
-  auto name = [](TChildView& placed, const std::string& where) {
-    TChildView& figure = *placed.GetOriginal();
+  // as the alert's other words).
+  auto name = [](TChildView& figure, const std::string& where) {
     std::string text = figure.GetDescription();
     const Str255 own = figure.GetInfo() != nullptr ? figure.GetInfo()->GetName() : Str255{};
     if (!own.empty()) text += " \xD2" + own + "\xD3";
     return text + " " + where;
   };
   const PageLayout& layout = fNotebookView->GetPageLayout();
-  for (TChildView* figure : fNotebookView->GetChildren())
-    if (figure->KeepsDataInStreams(streams))
-      names.push_back(name(*figure, "on page " + std::to_string(GetPageNumberAt(layout, figure->GetBounds().top))));
+  std::vector<std::pair<TChildView*, VRect>> found;
+  for (TChildView* figure : fNotebookView->GetChildren()) CollectFiguresUsing(*figure, streams, VPoint{}, found);
+  for (const auto& [figure, bounds] : found)
+    names.push_back(name(*figure, "on page " + std::to_string(GetPageNumberAt(layout, bounds.top))));
   if (const TAppendixList* appendixes = fNotebookView->GetAppendixes())
-    for (int32_t n = 1; n <= appendixes->GetCount(); ++n)
-      if (TChildView* figure = appendixes->GetAppendix(n); figure != nullptr && figure->KeepsDataInStreams(streams))
-        names.push_back(name(*figure, "among the appendixes"));
+    for (int32_t n = 1; n <= appendixes->GetCount(); ++n) {
+      found.clear();
+      if (TChildView* figure = appendixes->GetAppendix(n)) CollectFiguresUsing(*figure, streams, VPoint{}, found);
+      for (const auto& [figure, bounds] : found) names.push_back(name(*figure, "among the appendixes"));
+    }
   return names;
 }
 

@@ -119,7 +119,7 @@ void TNotebookView::WriteLeavingOut(CStream_AC& stream, const FiguresLeftOut& le
   const std::vector<TChildView*> written = FiguresKept(GetChildren(), leftOut);
   std::vector<int32_t> kept;
   for (int32_t n = 1; fBookmarks && n <= fBookmarks->GetCount(); ++n)
-    if (!leftOut || !leftOut(*fBookmarks->GetBookmarkChild(n))) kept.push_back(n);
+    if (!fBookmarks->GetBookmarkChild(n)->IsLeftOutBy(leftOut)) kept.push_back(n);
   stream.WriteShort(int16_t(kept.size()));
   for (int32_t n : kept) {
     const auto at = std::find(written.begin(), written.end(), fBookmarks->GetBookmarkChild(n));

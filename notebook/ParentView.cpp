@@ -130,7 +130,7 @@ void TParentView::WriteLeavingOut(CStream_AC& stream, const FiguresLeftOut& left
   WritePageLayout(fLayout, stream);
   WriteDisplayPrefs(fDisplayPrefs, stream);
   TProseView::WriteTo(stream);
-  WriteStoredFigures(stream, FiguresKept(GetChildren(), leftOut));
+  WriteStoredFigures(stream, GetChildren(), leftOut);
 }
 
 void TParentView::ReadFrom(CStream_AC& stream) {

@@ -82,7 +82,8 @@ class TParentView : public TProseView, public MFigureContainer {
   void ReadFrom(CStream_AC& stream) override;
   void WriteTo(CStream_AC& stream) override { WriteLeavingOut(stream, {}); }
   // Writes the container as WriteTo does, without the figures leftOut answers true for (a save
-  // leaves out figures whose data was spoiled in the document's file).
+  // leaves out figures whose data was spoiled in the document's file), each figure kept as
+  // TChildView::WriteStoredLeavingOut writes it (a group without its members left out).
   virtual void WriteLeavingOut(CStream_AC& stream, const FiguresLeftOut& leftOut);
   void DidCreateFromResource() override;
   void SetDocument(TDocument* document) override;

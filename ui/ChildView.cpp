@@ -93,11 +93,28 @@ void WriteStoredFigures(CStream_AC& stream, const std::vector<TChildView*>& figu
   }
 }
 
+void WriteStoredFigures(CStream_AC& stream, const std::vector<TChildView*>& figures, const FiguresLeftOut& leftOut) {
+  if (!leftOut) {
+    WriteStoredFigures(stream, figures);
+    return;
+  }
+  const std::vector<TChildView*> kept = FiguresKept(figures, leftOut);
+  for (TChildView* figure : kept)
+    if (figure->GetClipboardKind() == 0) FailFigureNotStored();
+  stream.WriteShort(int16_t(kept.size()));
+  for (TChildView* figure : kept) figure->WriteStoredLeavingOut(stream, leftOut);
+}
+
+void TChildView::WriteStoredLeavingOut(CStream_AC& stream, const FiguresLeftOut& leftOut) {
+  stream.WriteShort(GetClipboardKind());
+  WriteLeavingOut(stream, leftOut);
+}
+
 std::vector<TChildView*> FiguresKept(const std::vector<TChildView*>& figures, const FiguresLeftOut& leftOut) {
   if (!leftOut) return figures;
   std::vector<TChildView*> kept;
   for (TChildView* figure : figures)
-    if (!leftOut(*figure)) kept.push_back(figure);
+    if (!figure->IsLeftOutBy(leftOut)) kept.push_back(figure);
   return kept;
 }
 

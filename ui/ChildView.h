@@ -46,6 +46,9 @@ class TScroller;
 class TViewDocument;
 
 using AlignmentRule = std::function<void(VRect&)>;
+// Which figures a container's write leaves out, their own data spoiled (true for those): none when
+// empty. A group and a placeholder go by what they hold (TChildView::IsLeftOutBy).
+using FiguresLeftOut = std::function<bool(TChildView&)>;
 
 // Events between figures and their container.
 enum : EventNumber {
@@ -325,6 +328,19 @@ class TChildView : public TDocumentView {
     (void)streams;
     return false;
   }
+  // Whether a write that leaves out the figures leftOut answers true for holds nothing of this one:
+  // leftOut's answer here (false when it is empty); a group holds nothing when it holds none of its
+  // members, a placeholder when it holds nothing of its original.
+  virtual bool IsLeftOutBy(const FiguresLeftOut& leftOut) { return leftOut && leftOut(*this); }
+  // Writes the figure's stream as WriteTo does, without what such a write leaves out of it: a
+  // group's members left out, a reference to a figure of the document left out. As WriteTo here.
+  virtual void WriteLeavingOut(CStream_AC& stream, const FiguresLeftOut& leftOut) {
+    (void)leftOut;
+    WriteTo(stream);
+  }
+  // Writes the figure as a container stores it, its kind and then its stream (WriteLeavingOut); a
+  // group left with one member writes that member in its own place instead (TGroupView).
+  virtual void WriteStoredLeavingOut(CStream_AC& stream, const FiguresLeftOut& leftOut);
 
   // ---- Window and parent ----
   virtual void RegisterInWindow(TWindow* window);
@@ -431,9 +447,10 @@ TChildView* MakeStoredFigure(int16_t stored, TDocument* document);
 // figure of no kind cannot be read again: the write fails before anything is written
 // (FailFigureNotStored), so that a save says so rather than leaving the figure out.
 void WriteStoredFigures(CStream_AC& stream, const std::vector<TChildView*>& figures);
-// Which figures a container's write leaves out (true for those): none when empty.
-using FiguresLeftOut = std::function<bool(TChildView&)>;
-// The figures that the write keeps, in order.
+// The same, leaving out the figures of which the write holds nothing (TChildView::IsLeftOutBy);
+// each figure kept goes as TChildView::WriteStoredLeavingOut writes it. With leftOut empty, as above.
+void WriteStoredFigures(CStream_AC& stream, const std::vector<TChildView*>& figures, const FiguresLeftOut& leftOut);
+// The figures that such a write keeps (a group left with one member counts as kept), in order.
 std::vector<TChildView*> FiguresKept(const std::vector<TChildView*>& figures, const FiguresLeftOut& leftOut);
 
 // A figure placed in a container shows its content from the start, as one pasted there does: the

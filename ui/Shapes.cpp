@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "app/VersionStamp.h"
+#include "app/StorageErrors.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Handles.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/gfx/QuickDraw.h"
@@ -159,10 +162,79 @@ TGroupView::~TGroupView() { DisposeHandle(fSaved); }
 
 Str255 TGroupView::GetDescription() { return Description(9); }
 
-bool TGroupView::KeepsDataInStreams(const std::set<uint16_t>& streams) {
-  for (TChildView* member : GetMembers())
-    if (member->KeepsDataInStreams(streams)) return true;
-  return false;
+bool TGroupView::IsLeftOutBy(const FiguresLeftOut& leftOut) {
+  const std::vector<TChildView*> members = GetMembers();
+  if (members.empty()) return TShapeView::IsLeftOutBy(leftOut);
+  return std::all_of(members.begin(), members.end(), [&](TChildView* member) { return member->IsLeftOutBy(leftOut); });
+}
+
+void TGroupView::WriteLeavingOut(CStream_AC& stream, const FiguresLeftOut& leftOut) {
+  const std::vector<TChildView*> members = GetMembers();
+  const std::vector<TChildView*> kept = FiguresKept(members, leftOut);
+  TShapeView::WriteTo(stream);
+  WriteStoredFigures(stream, members, leftOut);
+  stream.WriteVRect(fReference);
+  // The saved bounds keep the records of the members written, in order. A member written as
+  // another figure (a group left with one member) has another record: the block is then written
+  // as none, as is one that does not fit the members (taken as none when read), so that no block
+  // is taken for other members by chance.
+  const bool asTheyAre = std::none_of(kept.begin(), kept.end(), [&](TChildView* member) {
+    auto* group = dynamic_cast<TGroupView*>(member);
+    return group != nullptr && group->LoneMemberLeftBy(leftOut) != nullptr;
+  });
+  if (kept.size() == members.size() && asTheyAre) {
+    stream.WriteHandle(fSaved);
+    return;
+  }
+  if (!asTheyAre || !SavedBoundsFitMembers()) {
+    stream.WriteHandle(nullptr);
+    return;
+  }
+  const std::string saved = HandleToString(fSaved);
+  std::string written;
+  size_t at = 0;
+  for (TChildView* member : members) {
+    CMemoryStream_AC record;
+    member->WriteBounds(record);
+    const size_t length = record.Bytes().size();
+    if (std::find(kept.begin(), kept.end(), member) != kept.end()) written += saved.substr(at, length);
+    at += length;
+  }
+  stream.WriteLong(int32_t(written.size()));
+  if (!written.empty()) stream.WriteBytes(written.data(), int64_t(written.size()));
+}
+
+TChildView* TGroupView::LoneMemberLeftBy(const FiguresLeftOut& leftOut) {
+  const std::vector<TChildView*> members = GetMembers();
+  if (!leftOut || members.size() < 2) return nullptr;
+  const std::vector<TChildView*> kept = FiguresKept(members, leftOut);
+  return kept.size() == 1 ? kept.front() : nullptr;
+}
+
+void TGroupView::WriteStoredLeavingOut(CStream_AC& stream, const FiguresLeftOut& leftOut) {
+  TChildView* member = LoneMemberLeftBy(leftOut);
+  if (member == nullptr) {
+    TShapeView::WriteStoredLeavingOut(stream, leftOut);
+    return;
+  }
+  // The lone member takes the group's place for the write, and is put back as it was after.
+  TChildView& lone = *member;
+  if (lone.GetClipboardKind() == 0) FailFigureNotStored();
+  const VPoint origin{GetBounds().top, GetBounds().left};
+  const int32_t id = lone.GetID();
+  const uint8_t flow = lone.GetTextFlow();
+  const VPoint standoff = lone.GetStandoff();
+  lone.MoveBy(origin, false);
+  ScopeGuard back([&] {
+    lone.MoveBy(VPoint{-origin.v, -origin.h}, false);
+    lone.SetID(id);
+    lone.SetTextFlow(flow);
+    lone.SetStandoff(standoff);
+  });
+  lone.SetID(GetID());
+  lone.SetTextFlow(GetTextFlow());
+  lone.SetStandoff(GetStandoff());
+  lone.WriteStoredLeavingOut(stream, leftOut);
 }
 
 std::vector<TChildView*> TGroupView::GetMembers() const {
@@ -345,14 +417,18 @@ void TSubstituteView::ReadFormatData(CStream_AC& stream, int16_t part, bool redr
   if (redraw) ForceRedraw();
 }
 
-void TSubstituteView::WriteTo(CStream_AC& stream) {
+void TSubstituteView::WriteTo(CStream_AC& stream) { WriteLeavingOut(stream, {}); }
+
+void TSubstituteView::WriteLeavingOut(CStream_AC& stream, const FiguresLeftOut& leftOut) {
   TShapeView::WriteTo(stream);
   WriteFormatData(stream, 0);
   const int16_t kind = fOriginal != nullptr ? fOriginal->GetClipboardKind() : 0;
   stream.WriteByte(kind != 0 ? 1 : 0);
   if (kind == 0) return;
+  // The original as the write leaves it. A group stays a group here, even left with one member:
+  // read back, the original is fitted to the placeholder's bounds, which are the group's.
   stream.WriteShort(kind);
-  fOriginal->WriteTo(stream);
+  fOriginal->WriteLeavingOut(stream, leftOut);
 }
 
 void TSubstituteView::ReadFrom(CStream_AC& stream) {

@@ -121,8 +121,15 @@ class TGroupView : public TShapeView {
   bool HasSavedMemberBounds() const { return fSaved != nullptr; }
   // The members (the group's subviews), in order.
   std::vector<TChildView*> GetMembers() const;
-  // Whether a member keeps data in one of the streams.
-  bool KeepsDataInStreams(const std::set<uint16_t>& streams) override;
+  // A write that leaves figures out holds the group while it holds one of its members, and writes
+  // it with those members only. Left with one member of several, the group is written as that
+  // member in its place: an ordinary figure where it stands on the page, with the group's
+  // identifier (references to the group find it), text flow and standoff.
+  bool IsLeftOutBy(const FiguresLeftOut& leftOut) override;
+  void WriteLeavingOut(CStream_AC& stream, const FiguresLeftOut& leftOut) override;
+  void WriteStoredLeavingOut(CStream_AC& stream, const FiguresLeftOut& leftOut) override;
+  // The member such a write keeps alone of the group's several, or null.
+  TChildView* LoneMemberLeftBy(const FiguresLeftOut& leftOut);
 
  private:
   VRect fReference;
@@ -149,6 +156,11 @@ class TSubstituteView : public TShapeView {
   bool KeepsDataInStreams(const std::set<uint16_t>& streams) override {
     return fOriginal != nullptr && fOriginal->KeepsDataInStreams(streams);
   }
+  // The placeholder goes by its original, which it writes as the write leaves it.
+  bool IsLeftOutBy(const FiguresLeftOut& leftOut) override {
+    return fOriginal != nullptr ? fOriginal->IsLeftOutBy(leftOut) : TShapeView::IsLeftOutBy(leftOut);
+  }
+  void WriteLeavingOut(CStream_AC& stream, const FiguresLeftOut& leftOut) override;
   void DrawShape() override;
   // The original read with this placeholder, given the placeholder's place (bounds and
   // magnification) for the container to put in the placeholder's stead; null when none was read

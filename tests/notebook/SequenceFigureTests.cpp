@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +16,11 @@
 #include "app/ClippingStream.h"
 #include "app/DocumentKinds.h"
 #include "app/VersionStamp.h"
+#include "notebook/AliasView.h"
+#include "notebook/ArrangeCommands.h"
 #include "notebook/FigureCommands.h"
+#include "notebook/NotebookLists.h"
+#include "notebook/PageLayout.h"
 #include "notebook/NotebookView.h"
 #include "notebook/ProseEngine.h"
 #include "notebook/ViewPlacement.h"
@@ -54,6 +59,7 @@
 #include "tests/support/Failures.h"
 #include "ui/ChildView.h"
 #include "ui/FeatureView.h"
+#include "ui/Shapes.h"
 #include "ui/SwitchableClusters.h"
 
 namespace quillon::test {
@@ -1235,6 +1241,274 @@ TEST_F(SequenceFigures, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheTextAndTh
       EXPECT_EQ(FigureResidues(reopened), whole);
       EXPECT_EQ(ViewOf(reopened)->GetChildren().size(), 1u);
       EXPECT_FALSE(reopened->IsChanged());
+      Close(reopened);
+    }
+}
+
+// What a notebook shows of its figures, for the saves that leave out a figure whose data another
+// program spoiled: each figure by its kind and content where it stands on the page (a group's
+// members within it), a reference by the figure it finds, a bookmark by its name and figure.
+class SpoiledFigureSaves : public SequenceFigures {
+ protected:
+  // The figure at its place in the container's coordinates: a sequence figure by its residues, a
+  // group by its members, a reference by what it finds, another figure by its kind.
+  static std::string Describe(TChildView* figure, VPoint origin = {}) {
+    const VRect b = figure->GetBounds();
+    const VPoint at{origin.v + b.top, origin.h + b.left};
+    const std::string place = " at " + std::to_string(at.v) + "," + std::to_string(at.h);
+    if (auto* group = dynamic_cast<TGroupView*>(figure)) {
+      std::string out = "group(";
+      for (TChildView* member : group->GetMembers()) out += (out.back() == '(' ? "" : " ") + Describe(member, at);
+      return out + ")";
+    }
+    if (auto* sequences = dynamic_cast<TSequenceView*>(figure)) {
+      std::string out = "sequences";
+      TSequenceTree* tree = sequences->GetSequenceTree();
+      for (int32_t i = 1; i <= tree->GetCount(); ++i) out += " " + Residues(*tree->SequenceAt(i)).substr(0, 12);
+      return out + place;
+    }
+    if (auto* alias = dynamic_cast<TAliasView*>(figure)) {
+      TChildView* original = alias->GetReference() != nullptr ? alias->GetReference()->FindOriginal(true) : nullptr;
+      return std::string(alias->GetReference() == nullptr ? "reference to nothing" : "reference to ") +
+             (original != nullptr ? "[" + Describe(original) + "]" : alias->GetReference() != nullptr ? "a figure it cannot find" : "");
+    }
+    return MacRomanToUTF8(figure->GetDescription()) + place;
+  }
+  // The notebook's figures on its pages, then its bookmarks and appendixes.
+  static std::string Shown(TNotebookDocument* document) {
+    TNotebookView* view = ViewOf(document);
+    std::string out;
+    for (TChildView* child : view->GetChildren()) out += Describe(child) + "; ";
+    for (int32_t n = 1; view->GetBookmarks() != nullptr && n <= view->GetBookmarks()->GetCount(); ++n)
+      out += "bookmark " + view->GetBookmarks()->GetItemName(n) + " of [" + Describe(view->GetBookmarks()->GetBookmarkChild(n)) + "]; ";
+    for (int32_t n = 1; view->GetAppendixes() != nullptr && n <= view->GetAppendixes()->GetCount(); ++n)
+      out += "appendix " + view->GetAppendixes()->GetItemName(n) + " [" + Describe(view->GetAppendixes()->GetAppendix(n)) + "]; ";
+    return out;
+  }
+  // Groups the figures as Arrange > Group does; answers the group.
+  TChildView* Group(TNotebookDocument* document, std::vector<TChildView*> figures) {
+    ViewOf(document)->SelectChildren(&figures, true);
+    EXPECT_TRUE(ViewOf(document)->HandleMenuCommand(cGroup));
+    qttest::Settle();
+    return ViewOf(document)->GetSoleSelectedChild();
+  }
+  // The alert that names the figures a save into another file left out.
+  static std::string LeftOutAlert(const std::string& names) {
+    return "\u201Ckept.nbk\u201D was saved without these figures, whose data lay in \u201Cwritten.nbk\u201D when another "
+           "program changed it or cut it short, and can no longer be read as they were: " + names + ".\r";
+  }
+  // A sequence figure and how the alert names it.
+  static std::string NameOf(TNotebookDocument* document, TChildView* figure, const std::string& name) {
+    return "Sequences \u201C" + name + "\u201D on page " +
+           std::to_string(GetPageNumberAt(ViewOf(document)->GetPageLayout(), figure->GetBounds().top));
+  }
+
+  // Saves the notebook as written.nbk, spoils the residues of the sequences it holds spoiled
+  // (past their start, as the case says), and saves it into kept.nbk with Save As or Save a Copy:
+  // expects the one alert, what the notebook shows (after Save As, as the new file holds it), and
+  // the same once kept.nbk is opened again, without an alert; the text is kept throughout.
+  void SaveSpoiledAndExpect(TNotebookDocument* document, const std::string& spoiled, const SpoiledSaveCase& c,
+                            const std::string& alert, const std::string& shown,
+                            const std::function<void(TNotebookDocument*)>& alsoReopened = {}) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> alerts;
+    SetAlertPresenter([&](const AlertContent& content) {
+      alerts.push_back(MacRomanToUTF8(content.message));
+      return int16_t(1);
+    });
+    ScopeGuard presenter([] { SetAlertPresenter({}); });
+    const fs::path path = fDir.Path() / "written.nbk", other = fDir.Path() / "kept.nbk";
+    fs::remove(other);
+    const std::string text = ViewOf(document)->PlainTextUTF8();
+    SaveAs(document, path);
+    SpoilFileAfter(path, spoiled.substr(0, 600), c.how);
+    alerts.clear();
+    {
+      CSaveAnswer answer(other);
+      document->GetMainWindow()->Select();
+      fApp->MenuCommandChosen(c.copy ? cSaveCopy : cSaveAs);
+      qttest::Settle();
+    }
+    // After Save a Copy the notebook keeps the figure left out, whose window (when open) tells too
+    // that it cannot read its residues as the file holds them.
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts[0], alert);
+    for (size_t i = 1; i < alerts.size(); ++i)
+      EXPECT_TRUE(c.copy && alerts[i].starts_with("“written.nbk” was changed by another program")) << alerts[i];
+    ASSERT_TRUE(fs::exists(other));
+    EXPECT_EQ(ViewOf(document)->PlainTextUTF8(), text);
+    // After Save a Copy the notebook keeps its file, whose spoiled residues it no longer reads.
+    if (!c.copy) EXPECT_EQ(Shown(document), shown);
+    Close(document);
+    alerts.clear();
+    TNotebookDocument* reopened = OpenNotebook(other);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(alerts, std::vector<std::string>{});
+    EXPECT_EQ(ViewOf(reopened)->PlainTextUTF8(), text);
+    EXPECT_EQ(Shown(reopened), shown);
+    EXPECT_FALSE(reopened->IsChanged());
+    if (alsoReopened) alsoReopened(reopened);
+    Close(reopened);
+  }
+};
+
+// Mend: after another program spoiled a notebook's file, Save As and Save a Copy left a group out
+// whole when one of its members kept its residues in the bytes spoiled: its whole members were
+// lost with it. The group is written with its whole members where they stood, and the alert names
+// the spoiled member alone; a group left with one member is written as that member, an ordinary
+// figure where it stood, which the group's bookmark and a reference to the group then find, and
+// around which the text flows as it flowed around the group.
+TEST_F(SpoiledFigureSaves, AGroupKeepsItsWholeMembersWhenOneOfThemIsLeftOut) {
+  const std::string spoiled = Repeat("TTGACCAGGATTACA", 200);
+  struct Case {
+    const char* what;
+    // Groups the rectangle, the peptides and the spoiled clones; answers the outermost group.
+    using Grouping = std::function<TChildView*(std::vector<TChildView*>)>;
+    std::function<TChildView*(const Grouping&, TChildView* rect, TChildView* peptides, TChildView* clones)> group;
+    const char* grouped;  // the group before the save (R the rectangle, P the peptides, C the clones)
+    const char* saved;    // what the save keeps of it
+    const char* besides = "";  // the figures on the page before it
+  };
+  const Case cases[] = {
+      {"a group of three",
+       [](const Case::Grouping& group, TChildView* r, TChildView* p, TChildView* c) { return group({r, p, c}); },
+       "group(R P C)", "group(R P)"},
+      {"a group of two",
+       [](const Case::Grouping& group, TChildView*, TChildView* p, TChildView* c) { return group({p, c}); },
+       "group(P C)", "P", "R; "},
+      {"a group within a group",
+       [](const Case::Grouping& group, TChildView* r, TChildView* p, TChildView* c) {
+         TChildView* inner = group({r, c});
+         return group({p, inner});
+       },
+       "group(P group(R C))", "group(P R)"},
+  };
+  for (const Case& c : cases)
+    for (const SpoiledSaveCase& how : kSpoiledSaveCases) {
+      SCOPED_TRACE(std::string(c.what) + ", " + how.what);
+      TNotebookDocument* document = NewNotebook();
+      qttest::Type(WindowOf(document), "Gel of the clones");
+      qttest::Settle();
+      TChildView* rect = MakeRectangleFigure(ViewOf(document), VRect{300, 300, 340, 420});
+      TChildView* peptides = Paste(document, {"MKVLAAGIV", "MKLLAAGIV"}, "Peptides", 2);
+      // Pasted last, its residues lie last in the file, where a cut spoils nothing else.
+      TChildView* clones = Paste(document, {spoiled, "GGCCAATT"}, "Clones");
+      ASSERT_TRUE(rect != nullptr && peptides != nullptr && clones != nullptr);
+      // Each figure as it shows at its place, which grouping keeps.
+      const std::map<char, std::string> names = {{'R', Describe(rect)}, {'P', Describe(peptides)}, {'C', Describe(clones)}};
+      auto spelled = [&](const std::string& shape) {
+        std::string out;
+        for (char letter : shape) out += names.count(letter) != 0 ? names.at(letter) : std::string(1, letter);
+        return out;
+      };
+      const std::string named = NameOf(document, clones, "Clones");
+      TChildView* group = c.group([&](std::vector<TChildView*> figures) { return Group(document, figures); }, rect, peptides, clones);
+      ASSERT_NE(group, nullptr);
+      ASSERT_EQ(Describe(group), spelled(c.grouped));
+      ViewOf(document)->SetChildTextFlow(group, kTextKeptNearerEdge, false);
+      ViewOf(document)->SetChildStandoff(group, VPoint{12, 10}, false);
+      ViewOf(document)->MakeBookmarks().AddBookmark("Gel", group);
+      ASSERT_NE(group->PlaceAliasBeside("Gel"), nullptr);
+      qttest::Settle();
+      const std::string kept = spelled(c.saved);
+      SaveSpoiledAndExpect(document, spoiled, how, LeftOutAlert(named),
+                           spelled(c.besides) + kept + "; reference to [" + kept + "]; bookmark Gel of [" + kept + "]; ",
+                           [](TNotebookDocument* reopened) {
+                             const TBookmarkList* bookmarks = ViewOf(reopened)->GetBookmarks();
+                             ASSERT_TRUE(bookmarks != nullptr && bookmarks->GetCount() == 1);
+                             TChildView* stands = bookmarks->GetBookmarkChild(1);
+                             EXPECT_EQ(stands->GetTextFlow(), kTextKeptNearerEdge);
+                             EXPECT_EQ(stands->GetStandoff(), (VPoint{12, 10}));
+                           });
+    }
+}
+
+// Mend: after another program spoiled a notebook's file, Save As and Save a Copy left out the
+// figure whose residues lay in the bytes spoiled, but not what referred to it: a reference figure
+// (of the figure, or of it moved among the appendixes) was written referring to a figure the new
+// file does not hold, which a figure made later could take the identifier of. The reference is
+// written referring to nothing; a bookmark goes with its figure; a figure open in its own window
+// is left out with its placeholder; the text flows as if the figure was never there. The alert
+// names the figure left out, and only it (the reference still shows as it did).
+TEST_F(SpoiledFigureSaves, WhatReferredToAFigureLeftOutIsSavedReferringToNothing) {
+  const std::string spoiled = Repeat("TTGACCAGGATTACA", 200);
+  // A text that fills the page around the figures (numbered, so that each line differs).
+  std::string text;
+  for (int i = 1; i <= 150; ++i) text += "Lane " + std::to_string(i) + " of the digest ran as the ladder said it would. ";
+  struct Case {
+    const char* what;
+    // Refers to the clones in the notebook; answers where the alert says they stand ("" for the page).
+    std::function<std::string(TNotebookDocument*, TChildView* peptides, TChildView* clones)> refer;
+    const char* saved;  // what the save shows (P the peptides)
+    bool flowsAsIfNeverThere = true;  // the text (no figure stands in the clones' place)
+  };
+  const Case cases[] = {
+      {"a reference to it",
+       [](TNotebookDocument*, TChildView*, TChildView* clones) {
+         EXPECT_NE(clones->PlaceAliasBeside("Clones"), nullptr);
+         return std::string();
+       },
+       "P; reference to nothing; "},
+      {"a reference to it left in its place when it went among the appendixes",
+       [](TNotebookDocument* d, TChildView*, TChildView* clones) {
+         EXPECT_TRUE(clones->RemoveFromParent(true, "Clones"));
+         ViewOf(d)->MakeAppendixes().AddAppendix("Clones", clones);
+         return std::string("among the appendixes");
+       },
+       "P; reference to nothing; ", false},
+      {"a bookmark of it beside a bookmark of the whole figure",
+       [](TNotebookDocument* d, TChildView* peptides, TChildView* clones) {
+         ViewOf(d)->MakeBookmarks().AddBookmark("Clones", clones);
+         ViewOf(d)->MakeBookmarks().AddBookmark("Peptides", peptides);
+         return std::string();
+       },
+       "P; bookmark Peptides of [P]; "},
+      {"its placeholder while it is open in its own window",
+       [](TNotebookDocument* d, TChildView*, TChildView* clones) {
+         EXPECT_NE(OpenFigureWindow(d, clones), nullptr);
+         return std::string();
+       },
+       "P; "},
+  };
+  // The text's lines as laid out: where every tenth character stands.
+  auto lines = [](TNotebookDocument* document) {
+    std::vector<VPoint> out;
+    TNotebookView* view = ViewOf(document);
+    ProseTextHeight(view->GetDoc(), true);
+    for (int32_t at = 0; at < view->GetTextLength(); at += 10) out.push_back(PointOfOffset(view, at));
+    return out;
+  };
+  // The text and the peptides alone, as a notebook that never held the clones lays them out.
+  std::vector<VPoint> unspoiled;
+  {
+    TNotebookDocument* document = NewNotebook();
+    ViewOf(document)->ReplaceText(0, 0, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), true, false);
+    ASSERT_NE(Paste(document, {"MKVLAAGIV", "MKLLAAGIV"}, "Peptides", 2), nullptr);
+    unspoiled = lines(document);
+    Close(document);
+  }
+  for (const Case& c : cases)
+    for (const SpoiledSaveCase& how : kSpoiledSaveCases) {
+      SCOPED_TRACE(std::string(c.what) + ", " + how.what);
+      TNotebookDocument* document = NewNotebook();
+      ViewOf(document)->ReplaceText(0, 0, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), true, false);
+      TChildView* peptides = Paste(document, {"MKVLAAGIV", "MKLLAAGIV"}, "Peptides", 2);
+      TChildView* clones = Paste(document, {spoiled, "GGCCAATT"}, "Clones");
+      ASSERT_TRUE(peptides != nullptr && clones != nullptr);
+      ASSERT_NE(lines(document), unspoiled) << "the text flows around the clones: " << Describe(clones);
+      const std::string p = Describe(peptides);
+      std::string named = NameOf(document, clones, "Clones");
+      if (const std::string where = c.refer(document, peptides, clones); !where.empty())
+        named = named.substr(0, named.find(" on page ")) + " " + where;
+      qttest::Settle();
+      std::string shown = c.saved;
+      shown.replace(shown.find('P'), 1, p);
+      if (const size_t again = shown.find("[P]"); again != std::string::npos) shown.replace(again + 1, 1, p);
+      SaveSpoiledAndExpect(document, spoiled, how, LeftOutAlert(named), shown);
+      if (!c.flowsAsIfNeverThere) continue;
+      TNotebookDocument* reopened = OpenNotebook(fDir.Path() / "kept.nbk");
+      ASSERT_NE(reopened, nullptr);
+      EXPECT_EQ(lines(reopened), unspoiled);
       Close(reopened);
     }
 }

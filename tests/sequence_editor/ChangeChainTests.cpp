@@ -2,7 +2,8 @@
 // Revert grey, Close and Quit not asking) holds what its file holds. Random chains of the user's
 // commands (seeded; the seed and the steps are printed on a failure) run on every kind of
 // document: sequence documents, alignments (gapped, with a kept consensus) and notebooks (with a
-// table figure and a sequence figure typed in, or text only); edits (in sequence documents every
+// table figure and a sequence figure typed in, a group holding another sequence figure and a
+// reference to the group, or text only); edits (in sequence documents every
 // command of the editor on rows, columns and the caret: Cut, Clear, the Delete key, Paste of
 // sequences and of texts of another kind, Indent, Outdent, New Sequence, Remove Gaps, Align,
 // Reverse Complement, typing also on after a save, the caret not moved), Save, Save As, Save a
@@ -37,6 +38,9 @@
 #include "analysis/AnalysisServer.h"
 #include "app/BlockStreamDocument.h"
 #include "app/DocumentKinds.h"
+#include "notebook/AliasView.h"
+#include "notebook/ArrangeCommands.h"
+#include "notebook/FigureCommands.h"
 #include "notebook/NotebookDocument.h"
 #include "notebook/NotebookView.h"
 #include "notebook/ProseView.h"
@@ -70,6 +74,8 @@
 #include "tests/support/Failures.h"
 #include "tests/support/TestClock.h"
 #include "ui/ChildView.h"
+#include "ui/Shapes.h"
+#include "ui/ViewKinds.h"
 
 using namespace quillon::test;
 namespace fs = std::filesystem;
@@ -368,7 +374,8 @@ class SequenceChainDocument : public ChainDocument {
   TApplication& fApp;
 };
 
-// A notebook: its text, and (with figures) a table figure and a sequence figure typed in.
+// A notebook: its text, and (with figures) a table figure and a sequence figure typed in, a group
+// of a rectangle and another sequence figure, and a reference to the group.
 class NotebookChainDocument : public ChainDocument {
  public:
   NotebookChainDocument(TNotebookDocument* document, TApplication& app, bool figures)
@@ -379,15 +386,29 @@ class NotebookChainDocument : public ChainDocument {
   // with what its field holds) and each sequence figure's residues.
   static std::string ViewHolds(TNotebookView* view) {
     std::string out = view->GetText(0, view->GetTextLength()) + "|" + std::to_string(view->GetChildren().size());
-    for (TChildView* child : view->GetChildren()) {
-      if (auto* table = dynamic_cast<TTableView*>(child)) out += "|table " + CellsOf(*table->GetTableView());
-      if (auto* figure = dynamic_cast<TSequenceView*>(child)) {
-        out += "|sequences";
-        TSequenceTree* tree = figure->GetSequenceTree();
-        for (int32_t i = 1; tree != nullptr && i <= tree->GetCount(); ++i) out += " " + ResiduesOf(*tree->SequenceAt(i));
-      }
-    }
+    for (TChildView* child : view->GetChildren()) out += FigureHolds(child);
     return out;
+  }
+  // A group by its members, a reference by whether it refers to a figure it finds.
+  static std::string FigureHolds(TChildView* child) {
+    if (auto* table = dynamic_cast<TTableView*>(child)) return "|table " + CellsOf(*table->GetTableView());
+    if (auto* figure = dynamic_cast<TSequenceView*>(child)) {
+      std::string out = "|sequences";
+      TSequenceTree* tree = figure->GetSequenceTree();
+      for (int32_t i = 1; tree != nullptr && i <= tree->GetCount(); ++i) out += " " + ResiduesOf(*tree->SequenceAt(i));
+      return out;
+    }
+    if (auto* group = dynamic_cast<TGroupView*>(child)) {
+      std::string out = "|group(";
+      for (TChildView* member : group->GetMembers()) out += FigureHolds(member);
+      return out + ")";
+    }
+    if (auto* alias = dynamic_cast<TAliasView*>(child)) {
+      if (alias->GetReference() == nullptr) return "|reference to nothing";
+      TChildView* original = alias->GetReference()->FindOriginal(true);
+      return original != nullptr ? "|reference to" + FigureHolds(original) : "|reference to a figure not found";
+    }
+    return "|" + child->GetDescription();
   }
   static std::string CellsOf(TTableDataView& table) {
     const TableRange range = table.GetTableRange();
@@ -432,6 +453,28 @@ class NotebookChainDocument : public ChainDocument {
     view->SetTargetChild(nullptr);
     view->TargetAndSelect(view->GetTextLength(), view->GetTextLength(), true);
     Menu(cProsePaste);
+    // A group of a rectangle and a sequence figure of two clones, and a reference to the group
+    // (a save that leaves the clones out, their residues spoiled, keeps the rectangle in the
+    // group's place, which the reference finds).
+    std::unique_ptr<TSequenceClipView> clones = MakeSequenceClipView(kSequenceKindNucleotide);
+    for (const char* name : {"c2", "c1"})
+      clones->GetClipDocument()->GetTree().AddNewSequence(0, name, kTreeNewEntryFlags, 0)->InsertResidues(0, "GGATCCAATT", 10);
+    clones->SetTitle("Clones");
+    clones->FitFrame();
+    ClaimClipboard(clones.release());
+    view->TargetAndSelect(view->GetTextLength(), view->GetTextLength(), true);
+    Menu(cProsePaste);
+    TChildView* rect = MakeToolPrototype(kRectViewKind);
+    RequireCast<TShapeView>(rect)->SetBounds(VRect{240, 100, 280, 300}, false);
+    view->AddChild(rect, false, false);
+    std::vector<TChildView*> grouped{rect, view->GetChildren()[view->GetChildren().size() - 2]};
+    view->SelectChildren(&grouped, true);
+    Menu(cGroup);
+    // Make Reference, as the Notebook menu makes it (its name dialog answered "Clones").
+    if (TChildView* group = view->GetSoleSelectedChild()) {
+      view->PostCommand(new TMakeAliasesCommand(cMakeAlias, view, {{group, "Clones"}}));
+      qttest::Settle();
+    }
   }
   std::string Edit(std::mt19937& random, bool) override {
     TNotebookView* view = fDocument->GetNotebookView();
