@@ -479,7 +479,11 @@ class CQtWindowHost : public MWindowHost {
     else delete fWidget.data();
   }
   void SetTitle(const std::string& utf8) override {
-    if (fWidget) fWidget->setWindowTitle(QString::fromStdString(utf8));
+    // The placeholder is where the window system shows the changed mark ("*").
+    if (fWidget) fWidget->setWindowTitle(QString::fromStdString(utf8) + QLatin1String("[*]"));
+  }
+  void SetChangedMark(bool changed) override {
+    if (fWidget) fWidget->setWindowModified(changed);
   }
   void SetContentBounds(const VPoint& loc, const VPoint& size) override {
     if (!fWidget) return;
