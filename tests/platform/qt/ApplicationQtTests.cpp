@@ -495,6 +495,25 @@ TEST_F(QtApplicationTest, WhileAnAlertIsUpTheCommandsBehindItWait) {
   EXPECT_EQ(doc->fText, "") << "the document took none of the dialog's keys";
 }
 
+// Mend: Alt with a letter, pressed in a posed window (a dialog, the table editor), typed the letter
+// into its field: Alt+E meant for the Edit menu put an "e" into the table's entry. Alt+letter is
+// never typed; the letters themselves still are.
+TEST_F(QtApplicationTest, AltLetterInAPosedWindowTypesNothingIntoItsField) {
+  auto* dialog = new TWindow(VPoint{60, 240}, "Name", kModalWindow);
+  dialog->AddBehavior(new TDialogBehavior(kOKItem, kCancelItem));
+  auto* field = new TEditText(dialog, VPoint{10, 10}, VPoint{24, 200}, "");
+  qttest::Later([&] {
+    qttest::Key(dialog, "e", optionKey);
+    qttest::Key(dialog, "7", optionKey);
+    qttest::Key(dialog, "f");
+    qttest::Key(dialog, "Escape");
+  }, 20);
+  EXPECT_EQ(PoseModally(dialog), kCancelItem);
+  EXPECT_EQ(field->GetText(), "f");
+  dialog->Close();
+  qttest::Settle();
+}
+
 // Mend: the save dialog asked whether to replace the file of an open document ("…already exists.
 // Do you want to replace it?") and refused it only after a Yes. A file that is refused anyway is
 // refused first, with no such question, and the dialog stays for another name: the file of
