@@ -307,6 +307,8 @@ class TProseView : public TDocumentView {
   void ApplyFormatToSelection(const TFormatString& format);
   // A typed key goes to the typing command, or starts one.
   void TypeKey(TToolboxEvent& key);
+  // Backspace at the text's start or Delete at its end, nothing selected: the key removes nothing.
+  bool KeyRemovesNothing(uint8_t character) const;
   // Shows the selection's end that moved (its end moving forwards, its start backwards).
   void RevealMovedEnd(bool forwards);
   // The selection saved over an operation on the whole text.

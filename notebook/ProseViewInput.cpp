@@ -112,6 +112,9 @@ void TProseView::TypeKey(TToolboxEvent& key) {
   const uint8_t c = key.fCharacter;
   if (fTypingCommand != nullptr) {
     fTypingCommand->AddKey(key);
+  } else if (KeyRemovesNothing(c)) {
+    // No command for it: Undo still takes back what was done before, and a document as saved
+    // does not read as changed.
   } else if (!fFilterTypedChars || c == kBackspaceCharCode || AcceptsTypedChar(c, &key)) {
     TProseTypingCommand* typing = NewTypingCommand(key);
     fTypingCommand = typing;
@@ -119,6 +122,14 @@ void TProseView::TypeKey(TToolboxEvent& key) {
   } else if (fReportRefusedChars) {
     RejectedTypedChar(c, &key);
   }
+}
+
+bool TProseView::KeyRemovesNothing(uint8_t character) const {
+  if (character != kBackspaceCharCode && character != kDeleteCharCode) return false;
+  int32_t start = 0, end = 0;
+  GetSelection(start, end);
+  if (start != end) return false;
+  return character == kBackspaceCharCode ? start <= 0 : start >= GetTextLength();
 }
 
 void TProseView::MoveCaret(ProseCaretUnit unit, bool extend) {

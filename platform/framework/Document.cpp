@@ -44,6 +44,11 @@ void TDocument::Changed() {
   if (std::find(notCounting.begin(), notCounting.end(), this) != notCounting.end()) return;
   ++fChangeCount;
   fChangedOutsideHistory = true;
+  ShowChangedMark();
+}
+
+void TDocument::ShowChangedMark() const {
+  for (TWindow* window : fWindows) window->SetChangedMark(IsChanged());
 }
 
 void TDocument::StoredDataChanged(ChangeID_AC change, void* changeData) {
@@ -119,6 +124,7 @@ void TDocument::AddWindow(TWindow* window) {
   window->SetDocument(this);
   window->SetNextHandler(this);
   if (window->GetTitle().empty()) window->SetTitle(GetTitle());
+  window->SetChangedMark(IsChanged());
 }
 
 void TDocument::ForgetWindow(TWindow* window) {

@@ -56,18 +56,49 @@ int PickMnemonic(const QString& text, QString& taken) {
   return -1;
 }
 
+// Where a text has the letter (without case), at the start of a word if it can; -1 for nowhere.
+int FindLetter(const QString& text, QChar letter) {
+  int any = -1;
+  for (int i = 0; i < text.size(); ++i) {
+    if (text[i].toLower() != letter) continue;
+    if (i == 0 || !text[i - 1].isLetterOrNumber()) return i;
+    if (any < 0) any = i;
+  }
+  return any;
+}
+
 // Gives each text of a menu (or of the bar) its Alt+letter mnemonic, in order, each letter used
 // once: the texts come back with '&' before the letter and '&' itself doubled. Empty texts
-// (separators) are left alone.
-QStringList WithMnemonics(const QStringList& texts) {
+// (separators) are left alone. With kept letters (one per text, from the texts the menu was made
+// with; empty: they are taken from these texts), a text that still has its kept letter keeps it:
+// an item whose text flips ("Hide Index", "Show Index") answers the same key as before, and the
+// items after it keep theirs.
+QStringList WithMnemonics(const QStringList& texts, QString* kept = nullptr) {
+  const bool keeping = kept != nullptr && kept->size() == texts.size();
   QString taken;
+  std::vector<int> at(size_t(texts.size()), -1);
+  if (keeping)
+    for (int n = 0; n < texts.size(); ++n) {
+      const QChar letter = (*kept)[n];
+      if (letter.isNull() || taken.contains(letter)) continue;
+      at[size_t(n)] = FindLetter(texts[n], letter);
+      if (at[size_t(n)] >= 0) taken += letter;
+    }
+  for (int n = 0; n < texts.size(); ++n)
+    if (at[size_t(n)] < 0) {
+      at[size_t(n)] = PickMnemonic(texts[n], taken);
+      if (at[size_t(n)] >= 0) taken += texts[n][at[size_t(n)]].toLower();
+    }
+  if (kept != nullptr && !keeping) {
+    kept->clear();
+    for (int n = 0; n < texts.size(); ++n) *kept += at[size_t(n)] >= 0 ? texts[n][at[size_t(n)]].toLower() : QChar();
+  }
   QStringList out;
-  for (const QString& text : texts) {
-    const int at = PickMnemonic(text, taken);
-    if (at >= 0) taken += text[at].toLower();
+  for (int n = 0; n < texts.size(); ++n) {
+    const QString& text = texts[n];
     QString marked;
     for (int i = 0; i < text.size(); ++i) {
-      if (i == at) marked += QLatin1Char('&');
+      if (i == at[size_t(n)]) marked += QLatin1Char('&');
       marked += text[i];
       if (text[i] == QLatin1Char('&')) marked += QLatin1Char('&');
     }
@@ -411,6 +442,7 @@ struct CQtMenuBarHost::Impl {
     QPointer<QMenu> menu;
     uint32_t stamp = 0xFFFFFFFF;
     std::vector<QAction*> actions;  // one per item (separators included)
+    QString letters;  // the items' mnemonic letters as the menu was made (WithMnemonics)
     CCustomMenuWidget* custom = nullptr;  // the content of a menu the program draws
   };
   QPointer<CQtMainWindow> window;
@@ -481,6 +513,7 @@ struct CQtMenuBarHost::Impl {
     if (b.stamp != m->GetStructureStamp() || int(b.actions.size()) != m->CountItems()) {
       b.menu->clear();
       b.actions.clear();
+      b.letters.clear();
       for (int16_t i = 1; i <= m->CountItems(); ++i) {
         const CMenuItem& item = m->GetItem(i);
         QAction* a;
@@ -506,7 +539,7 @@ struct CQtMenuBarHost::Impl {
     QStringList texts;
     for (int16_t i = 1; i <= m->CountItems(); ++i)
       texts << (m->GetItem(i).separator ? QString() : UnescapedText(m->GetItem(i).text));
-    texts = WithMnemonics(texts);
+    texts = WithMnemonics(texts, &b.letters);
     for (int16_t i = 1; i <= m->CountItems(); ++i) {
       const CMenuItem& item = m->GetItem(i);
       QAction* a = b.actions[size_t(i - 1)];

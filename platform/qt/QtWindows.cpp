@@ -95,6 +95,13 @@ constexpr SpecialKey kSpecialKeys[] = {
     {Qt::Key_F12, kFunctionKeyCharCode, kVKF12},
 };
 
+// Alt with a letter or digit (and no other modifier): the menus' key, never text.
+bool IsAltLetter(const QKeyEvent* e) {
+  const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+  const int key = e->key();
+  return mods == Qt::AltModifier && key > 0 && key <= 0xFFFF && QChar(key).isLetterOrNumber();
+}
+
 // Alt+letter (or digit) and F10 typed in a document window or a palette go to the menu bar, as
 // they do in the main window: the menu with that mnemonic (F10: the first) opens and acts on the
 // window. Alt+letter is never typed, also when no menu has the letter. Not while a modal window
@@ -107,7 +114,7 @@ bool KeyForTheMenuBar(TWindow* window, const QKeyEvent* e) {
   const int key = e->key();
   CQtMenuBarHost* host = GetQtMenuBarHost();
   if (key == Qt::Key_F10 && mods == Qt::NoModifier) return host != nullptr && host->OpenMenuFromKeyboard(0);
-  if (mods != Qt::AltModifier || key <= 0 || key > 0xFFFF || !QChar(key).isLetterOrNumber()) return false;
+  if (!IsAltLetter(e)) return false;
   if (host != nullptr) host->OpenMenuFromKeyboard(char16_t(key));
   return true;
 }
@@ -225,6 +232,12 @@ class CWindowWidget : public QWidget {
   void keyPressEvent(QKeyEvent* e) override {
     if (!fWindow || !TDispatcher::Get() || Waits()) return;
     if (KeyForTheMenuBar(fWindow, e)) {
+      e->accept();
+      return;
+    }
+    // Where it does not reach the menu bar (a posed window waits for its answer), Alt+letter does
+    // nothing: typed, it put the letter into the window's field.
+    if (IsAltLetter(e)) {
       e->accept();
       return;
     }
@@ -479,7 +492,11 @@ class CQtWindowHost : public MWindowHost {
     else delete fWidget.data();
   }
   void SetTitle(const std::string& utf8) override {
-    if (fWidget) fWidget->setWindowTitle(QString::fromStdString(utf8));
+    // The placeholder is where the window system shows the changed mark ("*").
+    if (fWidget) fWidget->setWindowTitle(QString::fromStdString(utf8) + QLatin1String("[*]"));
+  }
+  void SetChangedMark(bool changed) override {
+    if (fWidget) fWidget->setWindowModified(changed);
   }
   void SetContentBounds(const VPoint& loc, const VPoint& size) override {
     if (!fWidget) return;

@@ -336,6 +336,32 @@ TEST_F(TextKeys, TheDeletingKeysAreUndoneWhole) {
   }
 }
 
+// Mend: Backspace at the text's start or Delete at its end, nothing selected, made a typing
+// command of its own that removed nothing: what was done before could no longer be undone, and a
+// notebook just saved read as changed (Save and Revert enabled, closing asked to save it).
+TEST_F(TextKeys, DeletingKeysThatRemoveNothingLeaveUndoAndTheSavedNotebookAlone) {
+  NewNotebookWith("digest with EcoRI");
+  qttest::Type(fWindow, "!");
+  SaveAs(fDocument, fDir.Path() / "digest.nbk");
+  ASSERT_FALSE(fDocument->IsChanged());
+  const int32_t end = int32_t(std::string("digest with EcoRI!").size());
+  struct Case {
+    const char* key;
+    int32_t at;
+  };
+  for (const Case& c : {Case{"Backspace", 0}, Case{"Delete", end}, Case{"Backspace", 0}}) {
+    SCOPED_TRACE(std::string(c.key) + " at " + std::to_string(c.at));
+    Select(c.at, c.at);
+    qttest::Key(fWindow, c.key);
+    EXPECT_EQ(Text(), "digest with EcoRI!");
+    EXPECT_FALSE(fDocument->IsChanged());
+  }
+  // Undo still takes back the typing from before the save.
+  qttest::Key(fWindow, "z", cmdKey);
+  EXPECT_EQ(Text(), "digest with EcoRI");
+  EXPECT_TRUE(fDocument->IsChanged());
+}
+
 // Mend: a Symbol font chosen with the Font menu at the caret was dropped for typing, and typing
 // over a selected Greek letter gave a Latin one. Latin letters leave the Symbol font only where
 // the caret merely took it from the Greek letter before it.

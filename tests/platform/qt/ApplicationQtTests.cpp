@@ -296,6 +296,37 @@ TEST_F(QtApplicationTest, EveryMenuAndItemHasItsOwnMnemonicLetter) {
   EXPECT_EQ(qttest::MenuTextsWithMnemonics("File")[0], "&New");
 }
 
+// Mend: an item whose text flips ("Hide Index" to "Show Index") took another letter then, and so
+// did the items after it: Alt+Q then I, pressed again once the index was hidden, hid the numbers.
+// A text keeps the letter it had while it still has it (the same key flips it back); a text without
+// it takes a free one.
+TEST_F(QtApplicationTest, AnItemWhoseTextFlipsLeavesTheOtherItemsTheirLetters) {
+  auto* menu = new TMenu(302, "Panes");
+  menu->AppendItem("Hide Index", 6100);
+  menu->AppendItem("Hide Numbers", 6101);
+  menu->AppendItem("Show Scores", 6102);
+  AddMenuToTable(menu);
+  InsertMenu(menu, 0);
+  using Texts = std::vector<std::string>;
+  EXPECT_EQ(qttest::MenuTextsWithMnemonics("Panes"), (Texts{"&Hide Index", "Hide &Numbers", "&Show Scores"}));
+  const struct {
+    int16_t item;
+    const char* text;
+    Texts shown;
+  } flips[] = {
+      {1, "Show Index", {"S&how Index", "Hide &Numbers", "&Show Scores"}},
+      {2, "Show Numbers", {"S&how Index", "Show &Numbers", "&Show Scores"}},
+      {1, "Hide Index", {"&Hide Index", "Show &Numbers", "&Show Scores"}},
+      {3, "Clear All", {"&Hide Index", "Show &Numbers", "&Clear All"}},
+      {3, "Hide Scores", {"&Hide Index", "Show &Numbers", "Hide &Scores"}},
+  };
+  for (const auto& flip : flips) {
+    SCOPED_TRACE(flip.text);
+    menu->SetItemText(flip.item, flip.text);
+    EXPECT_EQ(qttest::MenuTextsWithMnemonics("Panes"), flip.shown);
+  }
+}
+
 TEST_F(QtApplicationTest, TheMainWindowsPanelShowsTheProgramsContentAndItsButtonsChooseCommands) {
   CMainWindowContent content;
   content.heading = "Quillon";
@@ -462,6 +493,25 @@ TEST_F(QtApplicationTest, WhileAnAlertIsUpTheCommandsBehindItWait) {
   dialog->Close();
   qttest::Settle();
   EXPECT_EQ(doc->fText, "") << "the document took none of the dialog's keys";
+}
+
+// Mend: Alt with a letter, pressed in a posed window (a dialog, the table editor), typed the letter
+// into its field: Alt+E meant for the Edit menu put an "e" into the table's entry. Alt+letter is
+// never typed; the letters themselves still are.
+TEST_F(QtApplicationTest, AltLetterInAPosedWindowTypesNothingIntoItsField) {
+  auto* dialog = new TWindow(VPoint{60, 240}, "Name", kModalWindow);
+  dialog->AddBehavior(new TDialogBehavior(kOKItem, kCancelItem));
+  auto* field = new TEditText(dialog, VPoint{10, 10}, VPoint{24, 200}, "");
+  qttest::Later([&] {
+    qttest::Key(dialog, "e", optionKey);
+    qttest::Key(dialog, "7", optionKey);
+    qttest::Key(dialog, "f");
+    qttest::Key(dialog, "Escape");
+  }, 20);
+  EXPECT_EQ(PoseModally(dialog), kCancelItem);
+  EXPECT_EQ(field->GetText(), "f");
+  dialog->Close();
+  qttest::Settle();
 }
 
 // Mend: the save dialog asked whether to replace the file of an open document ("…already exists.
