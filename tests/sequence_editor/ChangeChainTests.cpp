@@ -747,10 +747,11 @@ class ChangeChains : public SequenceWindowTest {
         if (versions.size() > 6) versions.erase(versions.begin());
       }
       if (outside) {
-        // The outside change is the file's until the program writes it again or a revert the
-        // user confirmed took it in (the confirmation its only alert).
+        // The outside change is the file's until the program writes it again or a revert took it
+        // in: one that was made (the document reads unchanged after it), not one refused before
+        // or after the user confirmed it, which leaves the document as it was, with its changes.
         const bool ownFile = document->HasFileLocation() && document->GetFile()->GetPath() == outside->file;
-        const bool takenIn = reverted && changedBefore && fAlerts.size() == alertsBefore + 1;
+        const bool takenIn = reverted && changedBefore && !document->IsChanged();
         if (!ownFile || takenIn || !fs::exists(outside->file) || ReadBytes(outside->file) != outside->left) outside.reset();
         else continue;
       }
