@@ -123,7 +123,16 @@ bool HasSeveralEditable(const TSequenceTree& tree) {
 
 // Rule A: the front document of the kind has a marked sequence, whole or with residues.
 bool HasMarkedSequences(int32_t kind) {
-  std::unique_ptr<TSequenceReferenceList> references(ReferencesToFrontDocumentSequences(kind));
+  std::unique_ptr<TSequenceReferenceList> references;
+  try {
+    references.reset(ReferencesToFrontDocumentSequences(kind));
+  } catch (const CException_AC& e) {
+    if (e.IsSilent()) throw;
+    // A marked row whose residues cannot be read (another program cut its file short or wrote
+    // into it) is still marked: the command that reads it tells why it cannot. Failing here would
+    // refuse every command as the menus are set up, Save As and Revert among them.
+    return true;
+  }
   if (!references) return false;
   for (int32_t i = 1; i <= references->GetCount(); ++i) {
     TSequenceReference* r = references->ReferenceAt(i);

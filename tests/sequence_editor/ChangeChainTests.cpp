@@ -804,10 +804,11 @@ class ChangeChains : public SequenceWindowTest {
         if (versions.size() > 6) versions.erase(versions.begin());
       }
       if (outside) {
-        // The outside change is the file's until the program writes it again or a revert the
-        // user confirmed took it in (the confirmation its only alert).
+        // The outside change is the file's until the program writes it again or a revert took it
+        // in: one that was made (the document reads unchanged after it), not one refused before
+        // or after the user confirmed it, which leaves the document as it was, with its changes.
         const bool ownFile = document->HasFileLocation() && document->GetFile()->GetPath() == outside->file;
-        const bool takenIn = reverted && changedBefore && fAlerts.size() == alertsBefore + 1;
+        const bool takenIn = reverted && changedBefore && !document->IsChanged();
         if (!ownFile || takenIn || !fs::exists(outside->file) || ReadBytes(outside->file) != outside->left) outside.reset();
         else continue;
       }
@@ -1014,11 +1015,14 @@ TEST_F(ChangeChains, ADocumentThatReadsUnchangedHoldsWhatItsFileHolds) {
     // cut short or wrote into, before a step and after a refused one (1, 6, 20, 26, 32), and
     // answered a dialog that a command refused before posing it (alignment 1); a file another
     // program cut short or wrote into and then replaced by one that holds what the program had
-    // written (notebook with figures 12, sequences 39).
+    // written (notebook with figures 12, sequences 39); a file another program wrote into and
+    // then replaced, while rows whose residues lay in it were marked, which refused every command
+    // as the menus were set up, Revert among them (sequences 6380).
     for (int kind = 0; kind < 4; ++kind)
       for (uint32_t seed : {1u, 6u, 20u, 26u, 32u}) chains.push_back({kind, seed, true});
     chains.push_back({3, 12, true});
     chains.push_back({0, 39, true});
+    chains.push_back({0, 6380, true});
   }
   for (const auto& [kind, seed, outside] : chains) {
     SCOPED_TRACE(std::string(names[kind]) + ", seed " + std::to_string(seed) + (outside ? ", other programs writing" : ""));

@@ -26,6 +26,7 @@
 #include "platform/framework/Printing.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Alerts.h"
+#include "sequence/NucleotideSequence.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceDialogs.h"
 #include "sequence/SequenceSpecifier.h"
@@ -1135,6 +1136,72 @@ TEST_F(SequenceWindows, SaveAsAfterAnotherProgramSpoiledTheFileKeepsTheRowsThatA
     document->Close(true);
     qttest::Settle();
   }
+}
+
+// Mend: the menus were set up by reading the residues of the marked rows (to tell whether the
+// Manipulate menu has a sequence to act on). Once another program cut the document's file short or
+// wrote into a marked row's residues, that read failed as the menus were set up for any command,
+// so every command, Save As and Revert among them, was refused with the alert of the spoiled file
+// before it ran: the work since the last save could not be kept. A marked row that cannot be read
+// is still marked; the commands run, and one that reads the row tells why it cannot.
+TEST_F(SequenceWindows, CommandsRunWhileAMarkedRowCannotBeRead) {
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert.id == kRevertAlertID ? std::string("revert?") : MacRomanToUTF8(alert.message));
+    return int16_t(1);  // Revert
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  // A long row, whose residues far from its start are read from the file only when needed; the
+  // other program spoils them there.
+  std::string spoiled;
+  for (int i = 0; i < 20000; ++i) spoiled += "TTGACCAGGATTACA";
+  const std::string far = "ACGTTGCAACGGATCCTTAAGCTAGCTAGG";
+  spoiled += far;
+  for (int i = 0; i < 200; ++i) spoiled += "TTGACCAGGATTACA";
+  const fs::path path = Dir() / "written.nuc";
+  const fs::path other = Dir() / "kept.nuc";
+  for (const Spoiling how : {Spoiling::kCutShort, Spoiling::kWrittenInto})
+    for (const CommandNumber command : {cSaveAs, cRevert}) {
+      SCOPED_TRACE(std::string(how == Spoiling::kCutShort ? "cut short, " : "written into, ") +
+                   (command == cSaveAs ? "Save As" : "Revert"));
+      fs::remove(other);
+      TSequenceDocument* document = NewWindowDocument("written");
+      AddSequence(*document, "whole", "GGGGCCCCAAAATTTT");
+      AddSequence(*document, "spoiled", spoiled);
+      document->SequencesAdded();
+      document->SaveAs(SpecFromPath(path));
+      document = CloseAndReopen(document, path);  // the rows' residues read from the file as needed
+      AddSequence(*document, "added", "GGCC");
+      document->SequencesAdded();
+      // The spoiled row marked and made circular: what is told of it (its count of ambiguous
+      // residues) is then made afresh from its residues, which lie in the file.
+      TSequenceTree& tree = document->GetTree();
+      for (int32_t i = 1; i <= tree.GetCount(); ++i)
+        tree.SetFlags(i, i == 2 ? tree.Flags(i) | kTreeSelected : tree.Flags(i) & ~kTreeSelected);
+      RequireCast<TNucleotideSequence>(tree.SequenceAt(2))->SetCircular(true);
+      ASSERT_TRUE(document->IsChanged());
+      SpoilFileAfter(path, far, how);
+
+      alerts.clear();
+      {
+        CSaveAnswer answer(other);
+        Command(document, command);
+      }
+      if (command == cSaveAs) {
+        EXPECT_EQ(alerts, std::vector<std::string>{"\u201Ckept.nuc\u201D was saved without these rows, whose residues lay in "
+                                                   "\u201Cwritten.nuc\u201D when another program changed it or cut it short, "
+                                                   "and can no longer be read as they were: spoiled.\r"});
+        EXPECT_TRUE(fs::exists(other));
+        EXPECT_EQ(MacRomanToUTF8(document->GetTitle()), "kept.nuc");
+        EXPECT_EQ(HeldRows(document->GetTree()), "whole=GGGGCCCCAAAATTTT\nadded=GGCC\n");
+      } else {
+        // The user is asked, and the revert is made or refused by its own alert.
+        ASSERT_FALSE(alerts.empty());
+        EXPECT_EQ(alerts[0], "revert?");
+      }
+      document->Close(true);
+      qttest::Settle();
+    }
 }
 
 // Mend: after an earlier version of a document was copied over its file (as a backup tool does),
