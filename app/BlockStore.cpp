@@ -21,6 +21,7 @@
 #include "platform/files/File.h"
 #include "platform/files/FileStream.h"
 #include "platform/framework/Document.h"
+#include "platform/framework/Yield.h"
 
 namespace {
 
@@ -61,6 +62,11 @@ uint64_t DigestOf(const void* data, size_t count) {
   for (; i < count; ++i) h = rotate(h ^ (p[i] * k3), 11) * k1;
   h ^= h >> 33, h *= k2, h ^= h >> 29, h *= k3, h ^= h >> 32;
   return h;
+}
+
+// The bytes of a stream of the length that data block `block` (from 1) of blockSize holds.
+int32_t HeldInBlock(int64_t length, int32_t blockSize, int32_t block) {
+  return int32_t(std::clamp<int64_t>(length - int64_t(blockSize) * (block - 1), 0, blockSize));
 }
 
 }  // namespace
@@ -185,6 +191,30 @@ struct CBlockStore::SavedFileWitness {
   // The digests of data blocks known to hold the document's bytes, by offset (see SavedFileChanged).
   std::unordered_map<int32_t, BlockDigest> digests;
   bool changed = false;  // another program wrote into it: for good
+  // The data blocks whose digest is still to be taken from the file (DigestSavedBlocks), by
+  // offset, from next on; the state the file must keep for their bytes to be the document's (the
+  // one witnessed, which state no longer is once a touch was seen); the bytes of the last slice.
+  std::vector<BlockDigest> undigested;
+  size_t next = 0;
+  State origin;
+  std::vector<uint8_t> slice;
+};
+
+// The store's co-handler while blocks of its saved file wait for their digest: each idle pass
+// digests a slice of them and asks for the next pass at once, until none is left. A timer, so
+// that the application does not take it for one of its own co-handlers when it quits.
+class CBlockStore::SavedBlockDigester final : public TTimer {
+ public:
+  explicit SavedBlockDigester(CBlockStore& store) : TTimer(1, {}), fStore(store) { SetIdleFreq(0); }
+  bool DoIdle(IdlePhase phase) override {
+    if (phase != idleContinue || !IsRunning()) return false;
+    if (fStore.DigestSavedBlocks(kIdleDigestSlice)) return true;
+    Stop();
+    return false;
+  }
+
+ private:
+  CBlockStore& fStore;
 };
 
 // A change rolled back whose journal could not all be written back yet.
@@ -202,6 +232,7 @@ CBlockStore::CBlockStore(std::unique_ptr<CRandomAccessStream_AC> workingFile,
 }
 
 CBlockStore::~CBlockStore() {
+  fDigester.reset();  // no idle time comes to a store that goes
   // A change still open when the document goes is neither kept nor taken back: its participants
   // go with the document.
   fChange.reset();
@@ -816,24 +847,130 @@ void CBlockStore::ReadDataBlock(const BlockLocation& location, void* buffer, int
   }
 }
 
-void CBlockStore::WitnessSavedFile(std::vector<SavedHeader> headers, std::vector<BlockDigest> digests) noexcept {
+void CBlockStore::WitnessSavedFile(std::vector<SavedHeader> headers, std::vector<BlockDigest> digests,
+                                   std::vector<BlockDigest> undigested) noexcept {
   fWitness.reset();
   try {
     TFile* file = fSaved != nullptr ? GetStreamFile(*fSaved) : nullptr;
     auto witness = std::make_unique<SavedFileWitness>();
     witness->descriptor = file != nullptr ? file->GetDescriptor() : -1;
     if (!SavedFileWitness::StateOf(witness->descriptor, witness->state)) return;
+    witness->origin = witness->state;
     witness->file = file;
     witness->headers = std::move(headers);
     // By offset, as streams opened look their headers up.
     std::sort(witness->headers.begin(), witness->headers.end(),
               [](const SavedHeader& a, const SavedHeader& b) { return a.offset < b.offset; });
-    witness->digests.reserve(digests.size());
+    witness->digests.reserve(digests.size() + undigested.size());
     for (const BlockDigest& digest : digests) witness->digests.emplace(digest.offset, digest);
+    // By offset, so that the digesting reads the file from start to end.
+    auto byOffset = [](const BlockDigest& a, const BlockDigest& b) { return a.offset < b.offset; };
+    if (!std::is_sorted(undigested.begin(), undigested.end(), byOffset))
+      std::sort(undigested.begin(), undigested.end(), byOffset);
+    witness->undigested = std::move(undigested);
     fWitness = std::move(witness);
   } catch (...) {
     // Without a witness, changes made by others go unseen, as before one was kept.
   }
+  StartDigesting();
+}
+
+void CBlockStore::StartDigesting() noexcept {
+  if (fWitness == nullptr || fWitness->undigested.empty()) return;
+  int64_t total = 0;
+  for (const BlockDigest& block : fWitness->undigested) total += block.count;
+  // A document of ordinary size is wholly known the moment it is read or saved. A larger one (a
+  // genome) is not kept waiting for what would take it long: its blocks are digested in idle time.
+  if (total <= kOpenDigestBudget) {
+    while (DigestSavedBlocks(kOpenDigestBudget)) {
+    }
+    return;
+  }
+  try {
+    if (fDigester == nullptr) fDigester = std::make_unique<SavedBlockDigester>(*this);
+    fDigester->Start();
+  } catch (...) {
+    // Without idle time the blocks are known as they are read, as before they were digested.
+  }
+}
+
+bool CBlockStore::IsDigestingSavedFile() const {
+  return fWitness != nullptr && fWitness->next < fWitness->undigested.size();
+}
+
+bool CBlockStore::DigestSavedBlocks(int64_t budget) noexcept {
+  if (fWitness == nullptr) return false;
+  try {
+    if (DigestSomeSavedBlocks(budget)) return true;
+  } catch (...) {
+    // No memory for the slice: the digesting stops, as for a read that fails.
+  }
+  fWitness->undigested = {};
+  fWitness->next = 0;
+  fWitness->slice = {};
+  return false;
+}
+
+namespace {
+
+// Blocks to digest at most this far apart are read in one piece with what lies between them (the
+// header of the next stream, the unused end of a stream's last block).
+constexpr int64_t kDigestRunGap = 16 * 1024;
+
+// Reads count bytes of the file at offset through its descriptor; false when it holds fewer there
+// or the read fails.
+bool ReadWholly(int descriptor, uint8_t* buffer, int64_t count, int64_t offset) {
+  while (count > 0) {
+    const ssize_t n = ::pread(descriptor, buffer, size_t(count), off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    buffer += n, count -= n, offset += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CBlockStore::DigestSomeSavedBlocks(int64_t budget) {
+  SavedFileWitness& witness = *fWitness;
+  const std::vector<BlockDigest>& blocks = witness.undigested;
+  auto skipKnown = [&] {
+    // Blocks read through a stream since have their digest already.
+    while (witness.next < blocks.size() && witness.digests.count(blocks[witness.next].offset) != 0) ++witness.next;
+    return witness.next < blocks.size();
+  };
+  if (!skipKnown()) return false;
+  // The bytes are the document's only while the file is as the store left it: any write moves its
+  // time (or its inode, when a file is put in its place), so a state the same before and after the
+  // reads is one that nobody wrote between. Once it moved, even to a touch that SavedFileChanged
+  // took as harmless, bytes not digested before cannot be told from another program's.
+  auto asLeft = [&witness] {
+    SavedFileWitness::State now;
+    return !witness.changed && SavedFileWitness::StateOf(witness.descriptor, now) && now == witness.origin;
+  };
+  if (!asLeft()) return false;
+  std::vector<BlockDigest> taken;
+  size_t at = witness.next;
+  for (int64_t read = 0; at < blocks.size() && read < budget;) {
+    const int64_t start = blocks[at].offset;
+    int64_t runEnd = start + blocks[at].count;
+    size_t end = at + 1;
+    for (; end < blocks.size() && blocks[end].offset - runEnd <= kDigestRunGap &&
+           int64_t(blocks[end].offset) + blocks[end].count - start <= budget - read;
+         ++end)
+      runEnd = int64_t(blocks[end].offset) + blocks[end].count;
+    if (int64_t(witness.slice.size()) < runEnd - start) witness.slice.resize(size_t(runEnd - start));
+    if (!ReadWholly(witness.descriptor, witness.slice.data(), runEnd - start, start)) return false;
+    for (; at < end; ++at)
+      taken.push_back(BlockDigest{blocks[at].offset, blocks[at].count,
+                                  DigestOf(witness.slice.data() + (blocks[at].offset - start), size_t(blocks[at].count))});
+    read += runEnd - start;
+  }
+  if (!asLeft()) return false;
+  // A block read through a stream meanwhile keeps the digest it has (of the same bytes).
+  for (const BlockDigest& digest : taken) witness.digests.try_emplace(digest.offset, digest);
+  witness.next = at;
+  return skipKnown();
 }
 
 std::set<uint16_t> CBlockStore::StreamsNotWhole() {
@@ -1010,7 +1147,7 @@ void ReadStreamHeaders(CRandomAccessStream_AC& saved, std::vector<CBlockStore::S
 }  // namespace
 
 void CBlockStore::CheckStreamsOfFile(BlocksTree& tree, CRandomAccessStream_AC& saved, int32_t dataEnd,
-                                     std::vector<SavedHeader>& headers) {
+                                     std::vector<SavedHeader>& headers, std::vector<BlockDigest>& blocks) {
   // A stream that does not fit its blocks would be refused only when it is first opened, which for
   // some (a view document's window state) is the next save: the document could then be kept
   // neither in its file nor in another. Each header is read (8 bytes; headers lying close together
@@ -1028,17 +1165,21 @@ void CBlockStore::CheckStreamsOfFile(BlocksTree& tree, CRandomAccessStream_AC& s
   // larger than its stream's blocks, or a tree entry pointing into another block), and a stream
   // would read another block's bytes as its own.
   std::vector<std::pair<int64_t, int64_t>> taken;
+  int32_t length = 0;
   tree.TraverseFrom(MakeBlockKey(kMainStreamID, 0), [&](BlockKey key, const BlockLocation& at) {
     const uint16_t id = StreamIDOfKey(key);
     if (BlockOfKey(key) == 0) {
       const SavedHeader& header = headers[next++];
-      shapes.Header(id, int32_t(GetBig32(header.bytes)), GetBig16(header.bytes + 4));
+      length = int32_t(GetBig32(header.bytes));
+      shapes.Header(id, length, GetBig16(header.bytes + 4));
       taken.emplace_back(at.offset, int64_t(at.offset) + kStreamHeaderSize);
     } else if (shapes.DataBlock(id, BlockOfKey(key))) {
       if (int64_t(at.offset) + shapes.BlockSize() > dataEnd)
         FailDamagedDocument("block " + std::to_string(BlockOfKey(key)) + " of " + StreamText(id) +
                             " lies outside the file");
       taken.emplace_back(at.offset, int64_t(at.offset) + std::max(shapes.BlockSize(), 1));
+      if (const int32_t held = HeldInBlock(length, shapes.BlockSize(), BlockOfKey(key)); held > 0)
+        blocks.push_back(BlockDigest{at.offset, held, 0});
     }
     return true;
   });
@@ -1089,7 +1230,8 @@ void CBlockStore::ReadFile(std::unique_ptr<CRandomAccessStream_AC> saved, int32_
   });
   for (BlockKey key : orphans) tree->Remove(key, nullptr);
   std::vector<SavedHeader> headers;
-  CheckStreamsOfFile(*tree, *saved, treeOffset, headers);
+  std::vector<BlockDigest> blocks;
+  CheckStreamsOfFile(*tree, *saved, treeOffset, headers, blocks);
 
   DetachStreams();
   // The working file is emptied: nothing of it need come back.
@@ -1097,7 +1239,7 @@ void CBlockStore::ReadFile(std::unique_ptr<CRandomAccessStream_AC> saved, int32_
   fTree = std::move(tree);
   fSaved = std::move(saved);
   fSavedDataEnd = treeOffset;
-  WitnessSavedFile(std::move(headers));
+  WitnessSavedFile(std::move(headers), {}, std::move(blocks));
   fNextID = std::max<uint32_t>({storedNextID, uint32_t(maxID) + 1u, kFirstStreamID});
   fNextID = std::min<uint32_t>(fNextID, kLastStreamID + 1u);
   // The gaps of this file are looked for when the ids never handed out run short.
@@ -1307,10 +1449,14 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
       } else {
         if (!shapes.DataBlock(id, BlockOfKey(key))) return true;  // a block of no stream
         CheckBlockBytes(at, shapes.BlockSize());
-        if (at.inSavedFile && fWitness != nullptr) {
-          const auto known = fWitness->digests.find(at.offset);
-          if (known != fWitness->digests.end())
-            pending.fDigests.push_back(BlockDigest{placed.offset, known->second.count, known->second.digest});
+        if (at.inSavedFile) {
+          const BlockDigest* known = nullptr;
+          if (fWitness != nullptr)
+            if (const auto found = fWitness->digests.find(at.offset); found != fWitness->digests.end()) known = &found->second;
+          if (known != nullptr)
+            pending.fDigests.push_back(BlockDigest{placed.offset, known->count, known->digest});
+          else if (const int32_t held = HeldInBlock(length, shapes.BlockSize(), BlockOfKey(key)); held > 0)
+            pending.fUndigested.push_back(BlockDigest{placed.offset, held, 0});  // digested in the new file
         }
         writer.AddSource(at, shapes.BlockSize(), !at.inSavedFile);
         if (BlockOfKey(key) == 1) table.push_back(StreamTableEntry{id, placed.offset, length});
@@ -1360,7 +1506,7 @@ void CBlockStore::CommitSave(PendingSave&& pending, std::unique_ptr<CRandomAcces
   fTree->Swap(*pending.fTree);
   fSaved = std::move(saved);
   fSavedDataEnd = pending.fTreeOffset;
-  WitnessSavedFile(std::move(pending.fHeaders), std::move(pending.fDigests));
+  WitnessSavedFile(std::move(pending.fHeaders), std::move(pending.fDigests), std::move(pending.fUndigested));
   // The written file is already in place: nothing below may fail the save.
   try {
     pending.fTree.reset();  // the old tree and its node file go
