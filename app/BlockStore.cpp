@@ -191,11 +191,12 @@ struct CBlockStore::SavedFileWitness {
   // The digests of data blocks known to hold the document's bytes, by offset (see SavedFileChanged).
   std::unordered_map<int32_t, BlockDigest> digests;
   bool changed = false;  // another program wrote into it: for good
-  // The data blocks whose digest is still to be taken from the file (DigestSavedBlocks), by
-  // offset, from next on; the state the file must keep for their bytes to be the document's (the
-  // one witnessed, which state no longer is once a touch was seen); the bytes of the last slice.
-  std::vector<BlockDigest> undigested;
-  size_t next = 0;
+  // While data blocks still wait for their digest (DigestSavedBlocks): the key of the tree from
+  // which they are looked for next, the state the file must keep for their bytes to be the
+  // document's (the one witnessed, which state no longer is once a touch was taken as harmless),
+  // and the bytes of the last slice read.
+  bool digesting = false;
+  BlockKey cursor = 0;
   State origin;
   std::vector<uint8_t> slice;
 };
@@ -847,8 +848,7 @@ void CBlockStore::ReadDataBlock(const BlockLocation& location, void* buffer, int
   }
 }
 
-void CBlockStore::WitnessSavedFile(std::vector<SavedHeader> headers, std::vector<BlockDigest> digests,
-                                   std::vector<BlockDigest> undigested) noexcept {
+void CBlockStore::WitnessSavedFile(std::vector<SavedHeader> headers, std::vector<BlockDigest> digests) noexcept {
   fWitness.reset();
   try {
     TFile* file = fSaved != nullptr ? GetStreamFile(*fSaved) : nullptr;
@@ -861,13 +861,10 @@ void CBlockStore::WitnessSavedFile(std::vector<SavedHeader> headers, std::vector
     // By offset, as streams opened look their headers up.
     std::sort(witness->headers.begin(), witness->headers.end(),
               [](const SavedHeader& a, const SavedHeader& b) { return a.offset < b.offset; });
-    witness->digests.reserve(digests.size() + undigested.size());
+    witness->digests.reserve(digests.size());
     for (const BlockDigest& digest : digests) witness->digests.emplace(digest.offset, digest);
-    // By offset, so that the digesting reads the file from start to end.
-    auto byOffset = [](const BlockDigest& a, const BlockDigest& b) { return a.offset < b.offset; };
-    if (!std::is_sorted(undigested.begin(), undigested.end(), byOffset))
-      std::sort(undigested.begin(), undigested.end(), byOffset);
-    witness->undigested = std::move(undigested);
+    witness->digesting = true;
+    witness->cursor = MakeBlockKey(kMainStreamID, 0);
     fWitness = std::move(witness);
   } catch (...) {
     // Without a witness, changes made by others go unseen, as before one was kept.
@@ -876,12 +873,10 @@ void CBlockStore::WitnessSavedFile(std::vector<SavedHeader> headers, std::vector
 }
 
 void CBlockStore::StartDigesting() noexcept {
-  if (fWitness == nullptr || fWitness->undigested.empty()) return;
-  int64_t total = 0;
-  for (const BlockDigest& block : fWitness->undigested) total += block.count;
+  if (fWitness == nullptr) return;
   // A document of ordinary size is wholly known the moment it is read or saved. A larger one (a
   // genome) is not kept waiting for what would take it long: its blocks are digested in idle time.
-  if (total <= kOpenDigestBudget) {
+  if (fSavedDataEnd - kBlockFileHeaderSize <= kOpenDigestBudget) {
     while (DigestSavedBlocks(kOpenDigestBudget)) {
     }
     return;
@@ -894,19 +889,16 @@ void CBlockStore::StartDigesting() noexcept {
   }
 }
 
-bool CBlockStore::IsDigestingSavedFile() const {
-  return fWitness != nullptr && fWitness->next < fWitness->undigested.size();
-}
+bool CBlockStore::IsDigestingSavedFile() const { return fWitness != nullptr && fWitness->digesting; }
 
 bool CBlockStore::DigestSavedBlocks(int64_t budget) noexcept {
-  if (fWitness == nullptr) return false;
+  if (fWitness == nullptr || !fWitness->digesting) return false;
   try {
     if (DigestSomeSavedBlocks(budget)) return true;
   } catch (...) {
-    // No memory for the slice: the digesting stops, as for a read that fails.
+    // A read that fails (of the file, of a header, of the tree) only stops the digesting.
   }
-  fWitness->undigested = {};
-  fWitness->next = 0;
+  fWitness->digesting = false;
   fWitness->slice = {};
   return false;
 }
@@ -916,6 +908,9 @@ namespace {
 // Blocks to digest at most this far apart are read in one piece with what lies between them (the
 // header of the next stream, the unused end of a stream's last block).
 constexpr int64_t kDigestRunGap = 16 * 1024;
+// A slice looks at most this many entries of the tree, so that an idle pass stays short also
+// where few blocks wait (a document most of whose blocks were read).
+constexpr int32_t kDigestSliceEntries = 16 * 1024;
 
 // Reads count bytes of the file at offset through its descriptor; false when it holds fewer there
 // or the read fails.
@@ -933,13 +928,8 @@ bool ReadWholly(int descriptor, uint8_t* buffer, int64_t count, int64_t offset) 
 
 bool CBlockStore::DigestSomeSavedBlocks(int64_t budget) {
   SavedFileWitness& witness = *fWitness;
-  const std::vector<BlockDigest>& blocks = witness.undigested;
-  auto skipKnown = [&] {
-    // Blocks read through a stream since have their digest already.
-    while (witness.next < blocks.size() && witness.digests.count(blocks[witness.next].offset) != 0) ++witness.next;
-    return witness.next < blocks.size();
-  };
-  if (!skipKnown()) return false;
+  // A change that failed may have left the tree half changed until it is taken back: later.
+  if (fChange != nullptr && fChange->failure) return true;
   // The bytes are the document's only while the file is as the store left it: any write moves its
   // time (or its inode, when a file is put in its place), so a state the same before and after the
   // reads is one that nobody wrote between. Once it moved, even to a touch that SavedFileChanged
@@ -949,28 +939,62 @@ bool CBlockStore::DigestSomeSavedBlocks(int64_t budget) {
     return !witness.changed && SavedFileWitness::StateOf(witness.descriptor, now) && now == witness.origin;
   };
   if (!asLeft()) return false;
-  std::vector<BlockDigest> taken;
-  size_t at = witness.next;
-  for (int64_t read = 0; at < blocks.size() && read < budget;) {
-    const int64_t start = blocks[at].offset;
-    int64_t runEnd = start + blocks[at].count;
+  // The slice: the data blocks the document still takes from the file and holds no digest of, from
+  // the cursor on in the order of the tree (the order they lie in the file), as many bytes of them
+  // as a stream would read (up to the stream's length) as the budget gives.
+  std::vector<BlockDigest> wanted;
+  int64_t bytes = 0;
+  int32_t entries = 0;
+  uint16_t streamID = 0;  // the stream whose length and block size are known
+  int64_t length = 0;
+  int32_t blockSize = 0;
+  auto knowStream = [&](uint16_t id, const BlockLocation& header) {
+    uint8_t headerBytes[kStreamHeaderSize];
+    ReadStreamHeaderBytes(header, headerBytes);
+    streamID = id;
+    length = GetBig32(headerBytes);
+    blockSize = GetBig16(headerBytes + 4);
+  };
+  bool done = true;
+  fTree->TraverseFrom(witness.cursor, [&](BlockKey key, const BlockLocation& at) {
+    if ((bytes >= budget && !wanted.empty()) || ++entries > kDigestSliceEntries) {
+      witness.cursor = key;
+      done = false;
+      return false;
+    }
+    const uint16_t id = StreamIDOfKey(key);
+    if (BlockOfKey(key) == 0) {
+      knowStream(id, at);
+      return true;
+    }
+    if (!at.inSavedFile || witness.digests.count(at.offset) != 0) return true;
+    if (id != streamID) {
+      BlockLocation header;  // the slice began inside the stream
+      if (!fTree->Lookup(MakeBlockKey(id, 0), &header)) return true;  // a block of no stream
+      knowStream(id, header);
+    }
+    const int32_t held = HeldInBlock(length, blockSize, BlockOfKey(key));
+    if (held <= 0) return true;
+    CheckBlockBytes(at, held);
+    wanted.push_back(BlockDigest{at.offset, held, 0});
+    bytes += held;
+    return true;
+  });
+  // Runs of blocks lying close together are read in one piece each.
+  for (size_t at = 0; at < wanted.size();) {
+    const int64_t start = wanted[at].offset;
+    int64_t runEnd = start + wanted[at].count;
     size_t end = at + 1;
-    for (; end < blocks.size() && blocks[end].offset - runEnd <= kDigestRunGap &&
-           int64_t(blocks[end].offset) + blocks[end].count - start <= budget - read;
-         ++end)
-      runEnd = int64_t(blocks[end].offset) + blocks[end].count;
+    for (; end < wanted.size() && wanted[end].offset >= runEnd && wanted[end].offset - runEnd <= kDigestRunGap; ++end)
+      runEnd = int64_t(wanted[end].offset) + wanted[end].count;
     if (int64_t(witness.slice.size()) < runEnd - start) witness.slice.resize(size_t(runEnd - start));
     if (!ReadWholly(witness.descriptor, witness.slice.data(), runEnd - start, start)) return false;
     for (; at < end; ++at)
-      taken.push_back(BlockDigest{blocks[at].offset, blocks[at].count,
-                                  DigestOf(witness.slice.data() + (blocks[at].offset - start), size_t(blocks[at].count))});
-    read += runEnd - start;
+      wanted[at].digest = DigestOf(witness.slice.data() + (wanted[at].offset - start), size_t(wanted[at].count));
   }
   if (!asLeft()) return false;
-  // A block read through a stream meanwhile keeps the digest it has (of the same bytes).
-  for (const BlockDigest& digest : taken) witness.digests.try_emplace(digest.offset, digest);
-  witness.next = at;
-  return skipKnown();
+  for (const BlockDigest& digest : wanted) witness.digests.emplace(digest.offset, digest);
+  return !done;
 }
 
 std::set<uint16_t> CBlockStore::StreamsNotWhole() {
@@ -1147,7 +1171,7 @@ void ReadStreamHeaders(CRandomAccessStream_AC& saved, std::vector<CBlockStore::S
 }  // namespace
 
 void CBlockStore::CheckStreamsOfFile(BlocksTree& tree, CRandomAccessStream_AC& saved, int32_t dataEnd,
-                                     std::vector<SavedHeader>& headers, std::vector<BlockDigest>& blocks) {
+                                     std::vector<SavedHeader>& headers) {
   // A stream that does not fit its blocks would be refused only when it is first opened, which for
   // some (a view document's window state) is the next save: the document could then be kept
   // neither in its file nor in another. Each header is read (8 bytes; headers lying close together
@@ -1165,21 +1189,17 @@ void CBlockStore::CheckStreamsOfFile(BlocksTree& tree, CRandomAccessStream_AC& s
   // larger than its stream's blocks, or a tree entry pointing into another block), and a stream
   // would read another block's bytes as its own.
   std::vector<std::pair<int64_t, int64_t>> taken;
-  int32_t length = 0;
   tree.TraverseFrom(MakeBlockKey(kMainStreamID, 0), [&](BlockKey key, const BlockLocation& at) {
     const uint16_t id = StreamIDOfKey(key);
     if (BlockOfKey(key) == 0) {
       const SavedHeader& header = headers[next++];
-      length = int32_t(GetBig32(header.bytes));
-      shapes.Header(id, length, GetBig16(header.bytes + 4));
+      shapes.Header(id, int32_t(GetBig32(header.bytes)), GetBig16(header.bytes + 4));
       taken.emplace_back(at.offset, int64_t(at.offset) + kStreamHeaderSize);
     } else if (shapes.DataBlock(id, BlockOfKey(key))) {
       if (int64_t(at.offset) + shapes.BlockSize() > dataEnd)
         FailDamagedDocument("block " + std::to_string(BlockOfKey(key)) + " of " + StreamText(id) +
                             " lies outside the file");
       taken.emplace_back(at.offset, int64_t(at.offset) + std::max(shapes.BlockSize(), 1));
-      if (const int32_t held = HeldInBlock(length, shapes.BlockSize(), BlockOfKey(key)); held > 0)
-        blocks.push_back(BlockDigest{at.offset, held, 0});
     }
     return true;
   });
@@ -1230,8 +1250,7 @@ void CBlockStore::ReadFile(std::unique_ptr<CRandomAccessStream_AC> saved, int32_
   });
   for (BlockKey key : orphans) tree->Remove(key, nullptr);
   std::vector<SavedHeader> headers;
-  std::vector<BlockDigest> blocks;
-  CheckStreamsOfFile(*tree, *saved, treeOffset, headers, blocks);
+  CheckStreamsOfFile(*tree, *saved, treeOffset, headers);
 
   DetachStreams();
   // The working file is emptied: nothing of it need come back.
@@ -1239,7 +1258,7 @@ void CBlockStore::ReadFile(std::unique_ptr<CRandomAccessStream_AC> saved, int32_
   fTree = std::move(tree);
   fSaved = std::move(saved);
   fSavedDataEnd = treeOffset;
-  WitnessSavedFile(std::move(headers), {}, std::move(blocks));
+  WitnessSavedFile(std::move(headers));
   fNextID = std::max<uint32_t>({storedNextID, uint32_t(maxID) + 1u, kFirstStreamID});
   fNextID = std::min<uint32_t>(fNextID, kLastStreamID + 1u);
   // The gaps of this file are looked for when the ids never handed out run short.
@@ -1449,14 +1468,10 @@ CBlockStore::PendingSave CBlockStore::WriteFile(CRandomAccessStream_AC& target,
       } else {
         if (!shapes.DataBlock(id, BlockOfKey(key))) return true;  // a block of no stream
         CheckBlockBytes(at, shapes.BlockSize());
-        if (at.inSavedFile) {
-          const BlockDigest* known = nullptr;
-          if (fWitness != nullptr)
-            if (const auto found = fWitness->digests.find(at.offset); found != fWitness->digests.end()) known = &found->second;
-          if (known != nullptr)
-            pending.fDigests.push_back(BlockDigest{placed.offset, known->count, known->digest});
-          else if (const int32_t held = HeldInBlock(length, shapes.BlockSize(), BlockOfKey(key)); held > 0)
-            pending.fUndigested.push_back(BlockDigest{placed.offset, held, 0});  // digested in the new file
+        if (at.inSavedFile && fWitness != nullptr) {
+          const auto known = fWitness->digests.find(at.offset);
+          if (known != fWitness->digests.end())
+            pending.fDigests.push_back(BlockDigest{placed.offset, known->second.count, known->second.digest});
         }
         writer.AddSource(at, shapes.BlockSize(), !at.inSavedFile);
         if (BlockOfKey(key) == 1) table.push_back(StreamTableEntry{id, placed.offset, length});
@@ -1506,7 +1521,7 @@ void CBlockStore::CommitSave(PendingSave&& pending, std::unique_ptr<CRandomAcces
   fTree->Swap(*pending.fTree);
   fSaved = std::move(saved);
   fSavedDataEnd = pending.fTreeOffset;
-  WitnessSavedFile(std::move(pending.fHeaders), std::move(pending.fDigests), std::move(pending.fUndigested));
+  WitnessSavedFile(std::move(pending.fHeaders), std::move(pending.fDigests));
   // The written file is already in place: nothing below may fail the save.
   try {
     pending.fTree.reset();  // the old tree and its node file go

@@ -190,8 +190,6 @@ class CBlockStore {
     // memory or whose digest the old file had (see SavedFileChanged).
     std::vector<SavedHeader> fHeaders;
     std::vector<BlockDigest> fDigests;
-    // The written file's data blocks copied from the old file without a digest (none set).
-    std::vector<BlockDigest> fUndigested;
   };
   // A stream whose header does not fit its blocks (the document's file was changed by another
   // program since it was read) refuses the save as damaged; a saved file written into by another
@@ -292,9 +290,9 @@ class CBlockStore {
   // program wrote or touched it before the digesting got there) is taken as the file holds it
   // when it is first read.
   bool SavedFileChanged();
-  // Takes the digests of the data blocks of the saved file that the store holds none of yet,
-  // reading about budget bytes of the file (at least one block), in the order they lie; answers
-  // whether some are left. Bytes are digested only while the file's state is the one the store
+  // Takes the digests of the data blocks the document still takes from the saved file that the
+  // store holds none of yet, reading about budget bytes of the file (at least one block), in the
+  // order of the tree (the order they lie in the file); answers whether some may be left. Bytes are digested only while the file's state is the one the store
   // left it in (read or saved), before and after they are read: they are the document's then.
   // Once that state moved, or a read fails, the digesting stops for good (SavedFileChanged tells
   // what moved). Reads the file through its own descriptor: nothing of the document, its change
@@ -302,8 +300,9 @@ class CBlockStore {
   bool DigestSavedBlocks(int64_t budget) noexcept;
   // Whether data blocks of the saved file still wait for their digest: while they do, the store
   // takes them in idle time (a slice of kIdleDigestSlice bytes a time, through a co-handler of the
-  // dispatcher when there is one), after the file was read or saved with more of them than
-  // kOpenDigestBudget bytes; fewer are digested before ReadFile or CommitSave returns.
+  // dispatcher when there is one), after a file was read or saved whose blocks take more than
+  // kOpenDigestBudget bytes; those of a smaller file are digested before ReadFile or CommitSave
+  // returns.
   bool IsDigestingSavedFile() const;
   static constexpr int64_t kOpenDigestBudget = 2 << 20;
   static constexpr int64_t kIdleDigestSlice = 1 << 20;
@@ -399,10 +398,9 @@ class CBlockStore {
 
   // Refuses a file (read into tree, its blocks before dataEnd) that holds a stream whose header
   // does not fit its blocks or whose blocks run past its data.
-  // The headers read are added to headers, and the data blocks (offset and the bytes of the
-  // stream they hold, no digest) to blocks.
+  // The headers read are added to headers.
   static void CheckStreamsOfFile(BlocksTree& tree, CRandomAccessStream_AC& saved, int32_t dataEnd,
-                                 std::vector<SavedHeader>& headers, std::vector<BlockDigest>& blocks);
+                                 std::vector<SavedHeader>& headers);
   // Reads or writes bytes of a block at its location; locations are checked against the files.
   void CheckBlockBytes(const BlockLocation& location, int32_t count) const;
   void ReadBlockBytes(const BlockLocation& location, void* buffer, int32_t count);
@@ -413,13 +411,13 @@ class CBlockStore {
   uint64_t SavedFileReads() const;
   [[noreturn]] void FailSavedFileChanged() const;
   // Takes the saved file's state as it is now, with its stream headers and the digests of its
-  // blocks known, as the file the store left; the data blocks without a digest (undigested, their
-  // digest unset) are digested at once when they are few, else in idle time.
-  void WitnessSavedFile(std::vector<SavedHeader> headers, std::vector<BlockDigest> digests,
-                        std::vector<BlockDigest> undigested) noexcept;
+  // blocks known, as the file the store left; the digests of its other data blocks are taken
+  // (StartDigesting).
+  void WitnessSavedFile(std::vector<SavedHeader> headers, std::vector<BlockDigest> digests = {}) noexcept;
   // DigestSavedBlocks of some blocks; false when none is left or the digesting must stop.
   bool DigestSomeSavedBlocks(int64_t budget);
-  // Digests the blocks the witness lists: at once when they are few, else in idle time.
+  // Digests the data blocks of a file just witnessed that have no digest: at once when the file's
+  // blocks are few (kOpenDigestBudget bytes at most), else in idle time.
   void StartDigesting() noexcept;
   // Whether every data block the tree still takes from the saved file (length bytes long now)
   // and whose digest is held has the bytes it had.
