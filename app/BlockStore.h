@@ -292,11 +292,12 @@ class CBlockStore {
   bool SavedFileChanged();
   // Takes the digests of the data blocks the document still takes from the saved file that the
   // store holds none of yet, reading about budget bytes of the file (at least one block), in the
-  // order of the tree (the order they lie in the file); answers whether some may be left. Bytes are digested only while the file's state is the one the store
-  // left it in (read or saved), before and after they are read: they are the document's then.
-  // Once that state moved, or a read fails, the digesting stops for good (SavedFileChanged tells
-  // what moved). Reads the file through its own descriptor: nothing of the document, its change
-  // count or its streams changes, and nothing is thrown.
+  // order of the tree (the order they lie in the file); answers whether some may be left. Bytes
+  // are digested only while the file's state is the one the store left it in (read or saved),
+  // before and after they are read: they are the document's then. Once that state moved, or a
+  // read fails, the digesting stops for good (SavedFileChanged tells what moved). Reads the file
+  // through its own descriptor: nothing of the document, its change count or its streams
+  // changes, and nothing is thrown.
   bool DigestSavedBlocks(int64_t budget) noexcept;
   // Whether data blocks of the saved file still wait for their digest: while they do, the store
   // takes them in idle time (a slice of kIdleDigestSlice bytes a time, through a co-handler of the
