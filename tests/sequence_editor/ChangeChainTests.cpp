@@ -912,7 +912,8 @@ class ChangeChains : public SequenceWindowTest {
 
 // The chains run in CI: seeds 1 to 36, the first three kinds taking every third, seeds 1 to 12
 // on notebooks with figures, seeds of alignments that found faults further on, and a few seeds of
-// every kind with writes of other programs between the steps. QUILLON_CHAIN_SEEDS=first-last
+// every kind with writes of other programs between the steps (one of them also into blocks not
+// read since the file was read back). QUILLON_CHAIN_SEEDS=first-last
 // runs every seed of the range on every kind (to search further than CI does); QUILLON_CHAIN_SEED
 // runs one seed again on every kind (QUILLON_CHAIN_LOG prints its steps as they go;
 // QUILLON_CHAIN_OUTSIDE=1 adds the writes of other programs to the chains of those seeds, every
@@ -951,9 +952,13 @@ TEST_F(ChangeChains, ADocumentThatReadsUnchangedHoldsWhatItsFileHolds) {
       for (uint32_t seed : {1u, 6u, 20u, 26u, 32u}) chains.push_back({kind, seed, true});
     chains.push_back({3, 12, true});
     chains.push_back({0, 39, true});
+    // Writes of other programs into the data of the streams of a file just read back (seed 6: a
+    // row's residues, which a Save As then leaves out).
+    for (int kind = 0; kind < 4; ++kind) chains.push_back({kind, 6, true, true});
   }
   for (const auto& [kind, seed, outside, intoUnread] : chains) {
-    SCOPED_TRACE(std::string(names[kind]) + ", seed " + std::to_string(seed) + (outside ? ", other programs writing" : ""));
+    SCOPED_TRACE(std::string(names[kind]) + ", seed " + std::to_string(seed) + (outside ? ", other programs writing" : "") +
+                 (intoUnread ? " (also into blocks not read since)" : ""));
     if (range != nullptr) std::fprintf(stderr, "chain %s, seed %u\n", names[kind], seed);  // how far a search came
     RunChain(kinds[kind], seed, 40, outside, intoUnread);
   }
