@@ -21,6 +21,7 @@
 #include "platform/files/File.h"
 #include "platform/files/FileStream.h"
 #include "platform/framework/Document.h"
+#include "platform/framework/Yield.h"
 
 namespace {
 
@@ -61,6 +62,11 @@ uint64_t DigestOf(const void* data, size_t count) {
   for (; i < count; ++i) h = rotate(h ^ (p[i] * k3), 11) * k1;
   h ^= h >> 33, h *= k2, h ^= h >> 29, h *= k3, h ^= h >> 32;
   return h;
+}
+
+// The bytes of a stream of the length that data block `block` (from 1) of blockSize holds.
+int32_t HeldInBlock(int64_t length, int32_t blockSize, int32_t block) {
+  return int32_t(std::clamp<int64_t>(length - int64_t(blockSize) * (block - 1), 0, blockSize));
 }
 
 }  // namespace
@@ -185,6 +191,31 @@ struct CBlockStore::SavedFileWitness {
   // The digests of data blocks known to hold the document's bytes, by offset (see SavedFileChanged).
   std::unordered_map<int32_t, BlockDigest> digests;
   bool changed = false;  // another program wrote into it: for good
+  // While data blocks still wait for their digest (DigestSavedBlocks): the key of the tree from
+  // which they are looked for next, the state the file must keep for their bytes to be the
+  // document's (the one witnessed, which state no longer is once a touch was taken as harmless),
+  // and the bytes of the last slice read.
+  bool digesting = false;
+  BlockKey cursor = 0;
+  State origin;
+  std::vector<uint8_t> slice;
+};
+
+// The store's co-handler while blocks of its saved file wait for their digest: each idle pass
+// digests a slice of them and asks for the next pass at once, until none is left. A timer, so
+// that the application does not take it for one of its own co-handlers when it quits.
+class CBlockStore::SavedBlockDigester final : public TTimer {
+ public:
+  explicit SavedBlockDigester(CBlockStore& store) : TTimer(1, {}), fStore(store) { SetIdleFreq(0); }
+  bool DoIdle(IdlePhase phase) override {
+    if (phase != idleContinue || !IsRunning()) return false;
+    if (fStore.DigestSavedBlocks(kIdleDigestSlice)) return true;
+    Stop();
+    return false;
+  }
+
+ private:
+  CBlockStore& fStore;
 };
 
 // A change rolled back whose journal could not all be written back yet.
@@ -202,6 +233,7 @@ CBlockStore::CBlockStore(std::unique_ptr<CRandomAccessStream_AC> workingFile,
 }
 
 CBlockStore::~CBlockStore() {
+  fDigester.reset();  // no idle time comes to a store that goes
   // A change still open when the document goes is neither kept nor taken back: its participants
   // go with the document.
   fChange.reset();
@@ -823,6 +855,7 @@ void CBlockStore::WitnessSavedFile(std::vector<SavedHeader> headers, std::vector
     auto witness = std::make_unique<SavedFileWitness>();
     witness->descriptor = file != nullptr ? file->GetDescriptor() : -1;
     if (!SavedFileWitness::StateOf(witness->descriptor, witness->state)) return;
+    witness->origin = witness->state;
     witness->file = file;
     witness->headers = std::move(headers);
     // By offset, as streams opened look their headers up.
@@ -830,10 +863,138 @@ void CBlockStore::WitnessSavedFile(std::vector<SavedHeader> headers, std::vector
               [](const SavedHeader& a, const SavedHeader& b) { return a.offset < b.offset; });
     witness->digests.reserve(digests.size());
     for (const BlockDigest& digest : digests) witness->digests.emplace(digest.offset, digest);
+    witness->digesting = true;
+    witness->cursor = MakeBlockKey(kMainStreamID, 0);
     fWitness = std::move(witness);
   } catch (...) {
     // Without a witness, changes made by others go unseen, as before one was kept.
   }
+  StartDigesting();
+}
+
+void CBlockStore::StartDigesting() noexcept {
+  if (fWitness == nullptr) return;
+  // A document of ordinary size is wholly known the moment it is read or saved. A larger one (a
+  // genome) is not kept waiting for what would take it long: its blocks are digested in idle time.
+  if (fSavedDataEnd - kBlockFileHeaderSize <= kOpenDigestBudget) {
+    while (DigestSavedBlocks(kOpenDigestBudget)) {
+    }
+    return;
+  }
+  try {
+    if (fDigester == nullptr) fDigester = std::make_unique<SavedBlockDigester>(*this);
+    fDigester->Start();
+  } catch (...) {
+    // Without idle time the blocks are known as they are read, as before they were digested.
+  }
+}
+
+bool CBlockStore::IsDigestingSavedFile() const { return fWitness != nullptr && fWitness->digesting; }
+
+bool CBlockStore::DigestSavedBlocks(int64_t budget) noexcept {
+  if (fWitness == nullptr || !fWitness->digesting) return false;
+  try {
+    if (DigestSomeSavedBlocks(budget)) return true;
+  } catch (...) {
+    // A read that fails (of the file, of a header, of the tree) only stops the digesting.
+  }
+  fWitness->digesting = false;
+  fWitness->slice = {};
+  return false;
+}
+
+namespace {
+
+// Blocks to digest at most this far apart are read in one piece with what lies between them (the
+// header of the next stream, the unused end of a stream's last block).
+constexpr int64_t kDigestRunGap = 16 * 1024;
+// A slice looks at most this many entries of the tree, so that an idle pass stays short also
+// where few blocks wait (a document most of whose blocks were read).
+constexpr int32_t kDigestSliceEntries = 16 * 1024;
+
+// Reads count bytes of the file at offset through its descriptor; false when it holds fewer there
+// or the read fails.
+bool ReadWholly(int descriptor, uint8_t* buffer, int64_t count, int64_t offset) {
+  while (count > 0) {
+    const ssize_t n = ::pread(descriptor, buffer, size_t(count), off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    buffer += n, count -= n, offset += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CBlockStore::DigestSomeSavedBlocks(int64_t budget) {
+  SavedFileWitness& witness = *fWitness;
+  // A change that failed may have left the tree half changed until it is taken back: later.
+  if (fChange != nullptr && fChange->failure) return true;
+  // The bytes are the document's only while the file is as the store left it: any write moves its
+  // time (or its inode, when a file is put in its place), so a state the same before and after the
+  // reads is one that nobody wrote between. Once it moved, even to a touch that SavedFileChanged
+  // took as harmless, bytes not digested before cannot be told from another program's.
+  auto asLeft = [&witness] {
+    SavedFileWitness::State now;
+    return !witness.changed && SavedFileWitness::StateOf(witness.descriptor, now) && now == witness.origin;
+  };
+  if (!asLeft()) return false;
+  // The slice: the data blocks the document still takes from the file and holds no digest of, from
+  // the cursor on in the order of the tree (the order they lie in the file), as many bytes of them
+  // as a stream would read (up to the stream's length) as the budget gives.
+  std::vector<BlockDigest> wanted;
+  int64_t bytes = 0;
+  int32_t entries = 0;
+  uint16_t streamID = 0;  // the stream whose length and block size are known
+  int64_t length = 0;
+  int32_t blockSize = 0;
+  auto knowStream = [&](uint16_t id, const BlockLocation& header) {
+    uint8_t headerBytes[kStreamHeaderSize];
+    ReadStreamHeaderBytes(header, headerBytes);
+    streamID = id;
+    length = GetBig32(headerBytes);
+    blockSize = GetBig16(headerBytes + 4);
+  };
+  bool done = true;
+  fTree->TraverseFrom(witness.cursor, [&](BlockKey key, const BlockLocation& at) {
+    if ((bytes >= budget && !wanted.empty()) || ++entries > kDigestSliceEntries) {
+      witness.cursor = key;
+      done = false;
+      return false;
+    }
+    const uint16_t id = StreamIDOfKey(key);
+    if (BlockOfKey(key) == 0) {
+      knowStream(id, at);
+      return true;
+    }
+    if (!at.inSavedFile || witness.digests.count(at.offset) != 0) return true;
+    if (id != streamID) {
+      BlockLocation header;  // the slice began inside the stream
+      if (!fTree->Lookup(MakeBlockKey(id, 0), &header)) return true;  // a block of no stream
+      knowStream(id, header);
+    }
+    const int32_t held = HeldInBlock(length, blockSize, BlockOfKey(key));
+    if (held <= 0) return true;
+    CheckBlockBytes(at, held);
+    wanted.push_back(BlockDigest{at.offset, held, 0});
+    bytes += held;
+    return true;
+  });
+  // Runs of blocks lying close together are read in one piece each.
+  for (size_t at = 0; at < wanted.size();) {
+    const int64_t start = wanted[at].offset;
+    int64_t runEnd = start + wanted[at].count;
+    size_t end = at + 1;
+    for (; end < wanted.size() && wanted[end].offset >= runEnd && wanted[end].offset - runEnd <= kDigestRunGap; ++end)
+      runEnd = int64_t(wanted[end].offset) + wanted[end].count;
+    if (int64_t(witness.slice.size()) < runEnd - start) witness.slice.resize(size_t(runEnd - start));
+    if (!ReadWholly(witness.descriptor, witness.slice.data(), runEnd - start, start)) return false;
+    for (; at < end; ++at)
+      wanted[at].digest = DigestOf(witness.slice.data() + (wanted[at].offset - start), size_t(wanted[at].count));
+  }
+  if (!asLeft()) return false;
+  for (const BlockDigest& digest : wanted) witness.digests.emplace(digest.offset, digest);
+  return !done;
 }
 
 std::set<uint16_t> CBlockStore::StreamsNotWhole() {

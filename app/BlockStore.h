@@ -284,10 +284,29 @@ class CBlockStore {
   // changed when any of them differs. A block read from the file whose digest is held is checked
   // as it is read. A read of a block of a changed file and a save then fail with the message that
   // says so (kMsgFileChanged), naming the file: the blocks the store would read from it are another
-  // program's now. (A file cut short only is told as such, LostSavedBlocks.) A data block neither
-  // read nor written through memory since the file was opened has no digest yet: it is taken as
-  // the file holds it when it is first read.
+  // program's now. (A file cut short only is told as such, LostSavedBlocks.) The digests of the
+  // other data blocks are taken from the file itself (DigestSavedBlocks): at once when they are
+  // few, else in idle time. A block that has none yet when the file's state first moves (another
+  // program wrote or touched it before the digesting got there) is taken as the file holds it
+  // when it is first read.
   bool SavedFileChanged();
+  // Takes the digests of the data blocks the document still takes from the saved file that the
+  // store holds none of yet, reading about budget bytes of the file (at least one block), in the
+  // order of the tree (the order they lie in the file); answers whether some may be left. Bytes
+  // are digested only while the file's state is the one the store left it in (read or saved),
+  // before and after they are read: they are the document's then. Once that state moved, or a
+  // read fails, the digesting stops for good (SavedFileChanged tells what moved). Reads the file
+  // through its own descriptor: nothing of the document, its change count or its streams
+  // changes, and nothing is thrown.
+  bool DigestSavedBlocks(int64_t budget) noexcept;
+  // Whether data blocks of the saved file still wait for their digest: while they do, the store
+  // takes them in idle time (a slice of kIdleDigestSlice bytes a time, through a co-handler of the
+  // dispatcher when there is one), after a file was read or saved whose blocks take more than
+  // kOpenDigestBudget bytes; those of a smaller file are digested before ReadFile or CommitSave
+  // returns.
+  bool IsDigestingSavedFile() const;
+  static constexpr int64_t kOpenDigestBudget = 2 << 20;
+  static constexpr int64_t kIdleDigestSlice = 1 << 20;
   // The streams that cannot be read whole when the saved file was changed or cut short by another
   // program (none otherwise): those with a part in that file which lies past its end now, or which
   // no longer holds what the document read or wrote there (a data block whose digest differs). Of
@@ -393,8 +412,14 @@ class CBlockStore {
   uint64_t SavedFileReads() const;
   [[noreturn]] void FailSavedFileChanged() const;
   // Takes the saved file's state as it is now, with its stream headers and the digests of its
-  // blocks known, as the file the store left.
+  // blocks known, as the file the store left; the digests of its other data blocks are taken
+  // (StartDigesting).
   void WitnessSavedFile(std::vector<SavedHeader> headers, std::vector<BlockDigest> digests = {}) noexcept;
+  // DigestSavedBlocks of some blocks; false when none is left or the digesting must stop.
+  bool DigestSomeSavedBlocks(int64_t budget);
+  // Digests the data blocks of a file just witnessed that have no digest: at once when the file's
+  // blocks are few (kOpenDigestBudget bytes at most), else in idle time.
+  void StartDigesting() noexcept;
   // Whether every data block the tree still takes from the saved file (length bytes long now)
   // and whose digest is held has the bytes it had.
   bool SavedBlocksMatch(int64_t length);
@@ -451,4 +476,7 @@ class CBlockStore {
   // The journal of a change rolled back whose old bytes are not all written back yet.
   struct PendingUndo;
   std::unique_ptr<PendingUndo> fPendingUndo;
+  // Gives DigestSavedBlocks idle time while blocks wait for their digest; destroyed first.
+  class SavedBlockDigester;
+  std::unique_ptr<SavedBlockDigester> fDigester;
 };

@@ -5,12 +5,22 @@
 //   OpenDocument       opens the saved file, counting the bytes read from it (goal: exactly the
 //                      18-byte header, the tree area and the 8-byte header of each stream, which
 //                      is checked against its blocks: no stream's data)
+//   OpenLargeDocument  opens the saved file as documents do, timed (its data blocks are digested
+//                      in idle time, not here)
+//   DigestInIdleTime   gives the opened document idle time until every data block of its file is
+//                      digested, with the file's pages in memory (warm) and dropped first (cold):
+//                      the rate and the longest idle pass
+//   OpenOrdinaryDocument opens a document of 1.5 MB, timed: its data blocks are digested before
+//                      the Open returns
 //   SaveEditedDocument edits 1 MB of the opened document and saves it again, against cp
 //   ReadClosedStream   reads one 16 MB stream of the closed file through its stream table
 // The files go to $QUILLON_BENCH_DIR, else the temporary folder. Each benchmark runs once. With
 // --small the document holds 17 MB (two 8 MB streams and 1 MB of small ones).
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +30,7 @@
 #include "app/BlockStreamDocument.h"
 #include "bench/support/BenchSupport.h"
 #include "platform/files/FileStream.h"
+#include "platform/framework/Dispatcher.h"
 
 namespace fs = std::filesystem;
 
@@ -212,6 +223,86 @@ void OpenDocument(benchmark::State& state) {
   shared.opened->Open();
 }
 BENCHMARK(OpenDocument)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void OpenLargeDocument(benchmark::State& state) {
+  Shared& shared = State();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto document = std::make_unique<TBenchDocument>(FileAt(shared.saved));
+    state.ResumeTiming();
+    document->Open();
+    state.PauseTiming();
+    document.reset();
+    state.ResumeTiming();
+  }
+  state.counters["file_MB"] = double(fs::file_size(shared.saved)) / double(kMB);
+}
+BENCHMARK(OpenLargeDocument)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// Drops the file's pages from memory (written to the disk first), so that it is read from there.
+void DropCachedPages(const fs::path& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY);
+  if (descriptor < 0) return;
+  ::fdatasync(descriptor);
+  ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(descriptor);
+}
+
+void DigestInIdleTime(benchmark::State& state, bool cold) {
+  Shared& shared = State();
+  TDispatcher dispatcher;
+  auto document = std::make_unique<TBenchDocument>(FileAt(shared.saved));
+  document->Open();
+  if (cold) DropCachedPages(shared.saved);
+  double seconds = 0, longest = 0;
+  int64_t passes = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    while (document->Store().IsDigestingSavedFile()) {
+      const auto pass = std::chrono::steady_clock::now();
+      dispatcher.DoIdleTime();
+      longest = std::max(longest, Seconds(pass));
+      ++passes;
+    }
+    seconds = Seconds(start);
+  }
+  const double mb = double(fs::file_size(shared.saved)) / double(kMB);
+  state.counters["file_MB"] = mb;
+  state.counters["digest_MBps"] = mb / seconds;
+  state.counters["idle_passes"] = double(passes);
+  state.counters["longest_pass_ms"] = longest * 1000;
+}
+BENCHMARK_CAPTURE(DigestInIdleTime, warm, false)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DigestInIdleTime, cold, true)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void OpenOrdinaryDocument(benchmark::State& state) {
+  Shared& shared = State();
+  const fs::path path = shared.folder / "Ordinary document";
+  {
+    TBenchDocument written(nullptr);
+    written.SetFileType('QBNC');
+    std::string buffer(size_t(kMB), '\0');
+    Fill(buffer, 7);
+    uint16_t id = 0;
+    written.NewStream(id, 4)->WriteBytes(buffer.data(), kMB);
+    for (int k = 0; k < 10; ++k) {
+      id = 0;
+      written.NewStream(id, int16_t(k % 4))->WriteBytes(buffer.data() + k * 50'000, 50'000);
+    }
+    written.SaveAs(SpecFromPath(path));
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto document = std::make_unique<TBenchDocument>(FileAt(path));
+    state.ResumeTiming();
+    document->Open();
+    state.PauseTiming();
+    document.reset();
+    state.ResumeTiming();
+  }
+  state.counters["file_MB"] = double(fs::file_size(path)) / double(kMB);
+}
+BENCHMARK(OpenOrdinaryDocument)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 void SaveEditedDocument(benchmark::State& state) {
   Shared& shared = State();

@@ -26,6 +26,7 @@
 #include "platform/files/FileStream.h"
 #include "platform/files/FreeSpace.h"
 #include "platform/files/SafeWrite.h"
+#include "platform/framework/Dispatcher.h"
 #include "platform/resources/Alerts.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/Failures.h"
@@ -974,6 +975,138 @@ TEST(BlockStreamDocument, BytesAnotherProgramWroteIntoTheBlocksAreTold) {
     EXPECT_EQ(FailureOf([&] { ReadStream(*doc, kept); }), changed);
     EXPECT_EQ(ReadStream(*doc, edited), "edited");
     EXPECT_TRUE(doc->IsChanged());
+  }
+}
+
+// Mend: a data block of the document's file that the document had not read since it opened (or
+// last saved) the file had no digest, so bytes another program wrote into it in place before its
+// first read (an earlier version copied over it, 64 bytes written over it) were taken as the
+// document's own: read, and copied into a save. The blocks without a digest are now digested from
+// the file while it is as the document left it, in idle time for a document too large to digest
+// as it opens: their change is told by name at their first read and at a save. A file only
+// touched, written again with its own bytes, or moved away and back is still the document's.
+// The digests of a file the document leaves (a save, a revert) before the digesting ends are
+// taken of the file it reads from next, never carried over to the new file's offsets.
+TEST(BlockStreamDocument, BytesAnotherProgramWroteIntoBlocksNeverReadAreTold) {
+  enum class Write { kSomeBytes, kEarlierVersion, kOwnBytes, kTouched, kMovedAwayAndBack };
+  enum class Then { kRead, kSave };
+  enum class Digesting { kWhole, kSavedMidway, kRevertedMidway };  // the file left before it ended
+  struct Case {
+    const char* what;
+    Write write;
+    Then then;
+    Digesting digesting;
+  };
+  const Case cases[] = {
+      {"64 bytes, then a read", Write::kSomeBytes, Then::kRead, Digesting::kWhole},
+      {"64 bytes, then a save", Write::kSomeBytes, Then::kSave, Digesting::kWhole},
+      {"an earlier version, then a read", Write::kEarlierVersion, Then::kRead, Digesting::kWhole},
+      {"an earlier version, then a save", Write::kEarlierVersion, Then::kSave, Digesting::kWhole},
+      {"64 bytes into a file saved midway, then a read", Write::kSomeBytes, Then::kRead, Digesting::kSavedMidway},
+      {"64 bytes into a file reverted to midway, then a save", Write::kSomeBytes, Then::kSave, Digesting::kRevertedMidway},
+      {"its own bytes", Write::kOwnBytes, Then::kSave, Digesting::kWhole},
+      {"touched", Write::kTouched, Then::kSave, Digesting::kWhole},
+      {"moved away and back", Write::kMovedAwayAndBack, Then::kSave, Digesting::kWhole},
+      {"its own bytes into a file saved midway", Write::kOwnBytes, Then::kSave, Digesting::kSavedMidway},
+  };
+  // More than the document digests as it opens: the rest waits for idle time.
+  constexpr size_t kLength = 4'000'000;
+  static_assert(kLength > CBlockStore::kOpenDigestBudget + CBlockStore::kIdleDigestSlice);
+  const auto changed = std::make_pair(int32_t(paramErr), StorageMessageNumber(kMsgFileChanged));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path path = dir.Path() / "Doc";
+    TDispatcher dispatcher;  // whose idle time the test gives
+    auto idleUntilDigested = [&](TTestDocument& doc) {
+      for (int pass = 0; pass < 100 && doc.Store().IsDigestingSavedFile(); ++pass) dispatcher.DoIdleTime();
+      EXPECT_FALSE(doc.Store().IsDigestingSavedFile());
+    };
+    // The earlier version: the same streams of the same lengths, other bytes.
+    uint16_t kept = 0;
+    std::string earlier, own;
+    {
+      TTestDocument saving;
+      kept = SaveNew(saving, path, "first", 4, ContentOf(7, kLength));
+      earlier = ReadFileBytes(path);
+      saving.Store().RunChange([&] {
+        uint16_t id = kept;
+        WriteStream(saving, id, 4, ContentOf(5, kLength));
+        saving.fText = "later";
+        saving.Changed();
+      });
+      saving.Save();
+      own = ReadFileBytes(path);
+      ASSERT_EQ(own.size(), earlier.size());
+    }
+    TTestDocument opened(path);
+    opened.Open();
+    EXPECT_TRUE(opened.Store().IsDigestingSavedFile());
+    if (c.digesting == Digesting::kWhole) {
+      // Digesting changes nothing of the document.
+      const int32_t count = opened.GetChangeCount();
+      idleUntilDigested(opened);
+      EXPECT_EQ(opened.GetChangeCount(), count);
+      EXPECT_FALSE(opened.IsChanged());
+    } else {
+      dispatcher.DoIdleTime();
+      ASSERT_TRUE(opened.Store().IsDigestingSavedFile());
+      if (c.digesting == Digesting::kSavedMidway) {
+        // A main stream of another length: the kept stream's blocks lie elsewhere in the new file.
+        opened.fText = std::string(5000, 'm');
+        opened.Changed();
+        opened.Save();
+        own = ReadFileBytes(path);
+      } else {
+        opened.Revert();
+      }
+      idleUntilDigested(opened);
+    }
+    const std::string text = opened.fText;
+    uint16_t edited = 0;
+    opened.Store().RunChange([&] {
+      WriteStream(opened, edited, 0, "edited");
+      opened.fText = text + " after";
+      opened.Changed();
+    });
+    // Other programs write the file: no block of the kept stream was read since it was opened.
+    const auto written = fs::last_write_time(path);
+    std::string bytes = own;
+    if (c.write == Write::kSomeBytes) {
+      const Common::Range range = LocateStreamInClosedFile(SpecFromPath(path), kept);
+      bytes.replace(size_t(range.start) + kLength - 400'000, 64, std::string(64, 'X'));
+    } else if (c.write == Write::kEarlierVersion) {
+      bytes = earlier;
+    }
+    if (c.write == Write::kMovedAwayAndBack) {
+      fs::rename(path, dir.Path() / "Away");
+      fs::rename(dir.Path() / "Away", path);
+    } else {
+      if (c.write != Write::kTouched) WriteFileBytes(path, bytes);  // in place
+      fs::last_write_time(path, written + std::chrono::seconds(2));
+    }
+    if (c.write == Write::kOwnBytes || c.write == Write::kTouched || c.write == Write::kMovedAwayAndBack) {
+      EXPECT_TRUE(SameBytes(ReadStream(opened, kept), ContentOf(5, kLength)));
+      opened.Save();
+      TTestDocument reopened(path);
+      reopened.Open();
+      EXPECT_EQ(reopened.fText, text + " after");
+      EXPECT_TRUE(SameBytes(ReadStream(reopened, kept), ContentOf(5, kLength)));
+      EXPECT_EQ(ReadStream(reopened, edited), "edited");
+      continue;
+    }
+    if (c.then == Then::kRead) {
+      EXPECT_EQ(FailureOf([&] { ReadStream(opened, kept); }), changed);
+    }
+    // Nothing of the other program's bytes goes into a save, into the file or into another.
+    EXPECT_EQ(FailureOf([&] { opened.Save(); }), changed);
+    EXPECT_TRUE(SameBytes(ReadFileBytes(path), bytes));
+    const fs::path copy = dir.Path() / "Copy";
+    EXPECT_EQ(FailureOf([&] { opened.SaveAs(SpecFromPath(copy)); }), changed);
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_EQ(FailureOf([&] { ReadStream(opened, kept); }), changed);
+    EXPECT_EQ(ReadStream(opened, edited), "edited");
+    EXPECT_TRUE(opened.IsChanged());
   }
 }
 

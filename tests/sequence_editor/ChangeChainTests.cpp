@@ -637,11 +637,13 @@ class ChangeChains : public SequenceWindowTest {
   // state that reads unchanged but differs from the file fails the test with the seed and the
   // steps taken, as does a refused edit whose alert says the document is as it was when it is
   // not, an alert that tells of another program's write that did not take place, and a sequence
-  // held by two owners at once.
-  void RunChain(Kind kind, uint32_t seed, int steps, bool outside) {
+  // held by two owners at once. With intoUnread, every other write of another program follows a
+  // Save As, which reads the document back from the file it wrote, and goes into the data of one
+  // of its streams: into blocks the document has not read since it opened that file.
+  void RunChain(Kind kind, uint32_t seed, int steps, bool outside, bool intoUnread = false) {
     std::string log;
     try {
-      RunChain(kind, seed, steps, outside, log);
+      RunChain(kind, seed, steps, outside, intoUnread, log);
     } catch (const std::exception& e) {
       ADD_FAILURE() << "seed " << seed << ": " << e.what() << " thrown after" << log;
     }
@@ -656,8 +658,9 @@ class ChangeChains : public SequenceWindowTest {
     bool changed = false;
     bool shortened = false;
   };
-  void RunChain(Kind kind, uint32_t seed, int steps, bool outsideWrites, std::string& log) {
+  void RunChain(Kind kind, uint32_t seed, int steps, bool outsideWrites, bool intoUnread, std::string& log) {
     std::mt19937 random(seed);
+    std::mt19937 unread(seed ^ 0x5EEDu);  // the writes into unread blocks: the steps stay as without
     const std::string title = "chain " + std::to_string(seed);
     std::unique_ptr<ChainDocument> chain = Make(kind, title);
     chain->fAlerts = &fAlerts;
@@ -739,11 +742,17 @@ class ChangeChains : public SequenceWindowTest {
         if (!document->HasFileLocation() || !fs::exists(document->GetFile()->GetPath())) {
           did = "nothing";
         } else {
-          const fs::path file = document->GetFile()->GetPath();
           heldBefore = chain->Read();
+          const bool aimUnread = intoUnread && !outside && Pick(unread, 2) == 0;
+          if (aimUnread) {
+            dialogs.fPath = document->GetFile()->GetPath() == paths[0] ? paths[1] : paths[0];
+            did = "save as " + dialogs.fPath.filename().string() + ", then ";
+            Menu(cSaveAs);
+          }
+          const fs::path file = document->GetFile()->GetPath();
           const std::string bytesBefore = ReadBytes(file);
           if (!outside || outside->file != file) outside = OutsideWrite{file, bytesBefore, bytesBefore};
-          did = "outside: " + WriteFromOutside(file, versions, random);
+          did += "outside: " + (aimUnread ? WriteIntoStreamData(file, unread) : WriteFromOutside(file, versions, random));
           outside->left = ReadBytes(file);
           outside->changed = outside->changed || outside->left != bytesBefore;
           outside->shortened = outside->shortened || outside->left.size() < outside->own.size();
@@ -946,6 +955,31 @@ class ChangeChains : public SequenceWindowTest {
       }
     }
   }
+  // Writes 1 to 16 bytes in place into the data of a stream that the file's stream table names
+  // (a block-stream file: the table's offset at 14; count, then id, offset, length of each).
+  static std::string WriteIntoStreamData(const fs::path& file, std::mt19937& random) {
+    const std::string bytes = ReadBytes(file);
+    auto big32 = [&bytes](uint64_t at) {
+      if (at + 4 > bytes.size()) return uint32_t(0);
+      uint32_t value = 0;
+      for (uint64_t i = at; i < at + 4; ++i) value = value << 8 | uint8_t(bytes[i]);
+      return value;
+    };
+    const uint64_t table = big32(14);
+    std::vector<std::pair<uint32_t, uint32_t>> data;  // offset, length
+    for (uint64_t i = 0, count = big32(table); i < count && table + 4 + 10 * (i + 1) <= bytes.size(); ++i) {
+      const uint32_t offset = big32(table + 4 + 10 * i + 2), length = big32(table + 4 + 10 * i + 6);
+      if (length > 0 && uint64_t(offset) + length <= bytes.size()) data.emplace_back(offset, length);
+    }
+    if (data.empty()) return "nothing (no stream holds data)";
+    const auto [offset, length] = data[size_t(Pick(random, int(data.size())))];
+    const uint64_t at = offset + uint64_t(Pick(random, int(length)));
+    std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(std::streamoff(at));
+    const std::string over(size_t(1 + Pick(random, 16)), char(0x5A));
+    out.write(over.data(), std::streamsize(over.size()));
+    return std::to_string(over.size()) + " bytes written in place at " + std::to_string(at) + ", into a stream's data";
+  }
   // A sequence held twice by the document's tree, or also by the tree of rows a kept command
   // owns (the rows it removed while it stands done, the rows it added while it stands undone).
   std::string SharedSequences(ChainDocument& chain) {
@@ -983,10 +1017,12 @@ class ChangeChains : public SequenceWindowTest {
 
 // The chains run in CI: seeds 1 to 36, the first three kinds taking every third, seeds 1 to 12
 // on notebooks with figures, seeds of alignments that found faults further on, and a few seeds of
-// every kind with writes of other programs between the steps. QUILLON_CHAIN_SEEDS=first-last
+// every kind with writes of other programs between the steps (one of them also into blocks not
+// read since the file was read back). QUILLON_CHAIN_SEEDS=first-last
 // runs every seed of the range on every kind (to search further than CI does); QUILLON_CHAIN_SEED
 // runs one seed again on every kind (QUILLON_CHAIN_LOG prints its steps as they go;
-// QUILLON_CHAIN_OUTSIDE=1 adds the writes of other programs to the chains of those seeds).
+// QUILLON_CHAIN_OUTSIDE=1 adds the writes of other programs to the chains of those seeds, every
+// other one of them into blocks the document has not read since it read its file back).
 TEST_F(ChangeChains, ADocumentThatReadsUnchangedHoldsWhatItsFileHolds) {
   const Kind kinds[4] = {Kind::kSequences, Kind::kAlignment, Kind::kNotebook, Kind::kNotebookWithFigures};
   const char* names[4] = {"sequences", "alignment", "notebook", "notebook with figures"};
@@ -994,6 +1030,7 @@ TEST_F(ChangeChains, ADocumentThatReadsUnchangedHoldsWhatItsFileHolds) {
     int kind;
     uint32_t seed;
     bool outside;
+    bool intoUnread = false;
   };
   std::vector<Chain> chains;
   const char* one = std::getenv("QUILLON_CHAIN_SEED");
@@ -1003,7 +1040,7 @@ TEST_F(ChangeChains, ADocumentThatReadsUnchangedHoldsWhatItsFileHolds) {
     const uint32_t first = uint32_t(std::strtoul(one != nullptr ? one : range, &end, 10));
     const uint32_t last = range != nullptr && end != nullptr && *end == '-' ? uint32_t(std::strtoul(end + 1, nullptr, 10)) : first;
     for (uint32_t seed = first; seed <= last; ++seed)
-      for (int kind = 0; kind < 4; ++kind) chains.push_back({kind, seed, OutsideWrites()});
+      for (int kind = 0; kind < 4; ++kind) chains.push_back({kind, seed, OutsideWrites(), OutsideWrites()});
   } else {
     for (uint32_t seed = 1; seed <= 36; ++seed) chains.push_back({int(seed % 3), seed, false});
     for (uint32_t seed = 1; seed <= 12; ++seed) chains.push_back({3, seed, false});
@@ -1023,11 +1060,15 @@ TEST_F(ChangeChains, ADocumentThatReadsUnchangedHoldsWhatItsFileHolds) {
     chains.push_back({3, 12, true});
     chains.push_back({0, 39, true});
     chains.push_back({0, 6380, true});
+    // Writes of other programs into the data of the streams of a file just read back (seed 6: a
+    // row's residues, which a Save As then leaves out).
+    for (int kind = 0; kind < 4; ++kind) chains.push_back({kind, 6, true, true});
   }
-  for (const auto& [kind, seed, outside] : chains) {
-    SCOPED_TRACE(std::string(names[kind]) + ", seed " + std::to_string(seed) + (outside ? ", other programs writing" : ""));
+  for (const auto& [kind, seed, outside, intoUnread] : chains) {
+    SCOPED_TRACE(std::string(names[kind]) + ", seed " + std::to_string(seed) + (outside ? ", other programs writing" : "") +
+                 (intoUnread ? " (also into blocks not read since)" : ""));
     if (range != nullptr) std::fprintf(stderr, "chain %s, seed %u\n", names[kind], seed);  // how far a search came
-    RunChain(kinds[kind], seed, 40, outside);
+    RunChain(kinds[kind], seed, 40, outside, intoUnread);
   }
 }
 

@@ -1552,6 +1552,137 @@ TEST_F(SequenceWindows, ARowThatCannotBeReadIsToldOnceAndLeftBlank) {
   qttest::Settle();
 }
 
+// Mend: residues that the document had not read since it opened its file (a row never shown, or
+// the part of one below the window) had no digest, so bytes another program wrote into them in
+// place went unseen: the window showed them, a save copied them into the file and a revert took
+// them in without a word. The document now digests those blocks from its file while the file is
+// as it left it (a genome's in idle time, which the test gives): showing them, a save and a revert
+// each tell by name that another program changed the file. The digesting changes nothing of the
+// document, its change count or what Undo undoes; a file only touched, written again with its own
+// bytes, or moved away and back stays the document's and nothing is told.
+TEST_F(SequenceWindows, BytesAnotherProgramWroteIntoResiduesNeverShownAreToldByName) {
+  std::vector<std::string> alerts;
+  TWindow* window = nullptr;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    if (alert.id != kRevertAlertID) alerts.push_back(MacRomanToUTF8(alert.message));
+    return int16_t(1);  // Revert
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  const std::string changed =
+      "\u201Cgenome.nuc\u201D was changed by another program: parts of the document whose bytes it changed "
+      "may be lost. Changes made since the last save are still in the document. Save As writes every part "
+      "still whole to a new file, naming the parts left out.\r";
+  const std::string reverted =
+      "\u201Cgenome.nuc\u201D was changed by another program since it was last opened or saved, so the document was "
+      "reverted to the file as that program left it, not to the version last saved.\r";
+  enum class Write { kSomeBytes, kTouched, kOwnBytes, kMovedAwayAndBack };
+  enum class Then { kShow, kSave, kRevert };
+  struct Case {
+    const char* what;
+    Write write;
+    Then then;
+  };
+  const Case cases[] = {
+      {"64 bytes, then shown", Write::kSomeBytes, Then::kShow},
+      {"64 bytes, then saved", Write::kSomeBytes, Then::kSave},
+      {"64 bytes, then reverted", Write::kSomeBytes, Then::kRevert},
+      {"touched", Write::kTouched, Then::kShow},
+      {"its own bytes", Write::kOwnBytes, Then::kShow},
+      {"moved away and back", Write::kMovedAwayAndBack, Then::kShow},
+  };
+  // A row larger than what a document digests as it opens, with a stretch far below the window.
+  const std::string marker = "CCGGTTGATTACAGATTACACCGGTTGATTACAGATTACACCGGTTGATTACAGATTACAGG";
+  constexpr int32_t kMarkerAt = 3'600'000;
+  std::string genome(4'000'000, 'A');
+  genome.replace(size_t(kMarkerAt), marker.size(), marker);
+  const fs::path path = Dir() / "genome.nuc";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TSequenceDocument* document = NewWindowDocument("genome");
+    AddSequence(*document, "clone", "ACGTACGTAC");
+    AddSequence(*document, "genome", genome);
+    document->SequencesAdded();
+    document->SaveAs(SpecFromPath(path));
+    document = CloseAndReopen(document, path);
+    window = document->GetMainWindow();
+    qttest::Settle();
+    // An edit of the other row to undo; then the idle time the digesting takes. (Setting up the
+    // menus reads a marked row whole: the genome is never marked.)
+    EditorOf(document)->SetSequenceSelected(1, true, false);
+    Command(document, kReverseComplementCommand);
+    EditorOf(document)->DeselectAll(true);
+    TCommand* const undoes = fApp->GetLastCommand();
+    ASSERT_NE(undoes, nullptr);
+    const int32_t count = document->GetChangeCount();
+    for (int pass = 0; pass < 100 && document->Store().IsDigestingSavedFile(); ++pass) TDispatcher::Get()->DoIdleTime();
+    EXPECT_FALSE(document->Store().IsDigestingSavedFile());
+    EXPECT_EQ(fApp->GetLastCommand(), undoes);
+    EXPECT_EQ(document->GetChangeCount(), count);
+    // Another program writes the file; none of the stretch was read.
+    std::string bytes = ReadFileBytes(path);
+    const auto written = fs::last_write_time(path);
+    if (c.write == Write::kSomeBytes) {
+      const size_t at = bytes.find(marker);
+      ASSERT_NE(at, std::string::npos);
+      bytes.replace(at, 64, std::string(64, 'X'));
+    }
+    if (c.write == Write::kMovedAwayAndBack) {
+      fs::rename(path, Dir() / "away.nuc");
+      fs::rename(Dir() / "away.nuc", path);
+    } else {
+      if (c.write != Write::kTouched) WriteFileBytes(path, bytes);  // in place
+      fs::last_write_time(path, written + std::chrono::seconds(2));
+    }
+    alerts.clear();
+    switch (c.then) {
+      case Then::kShow:
+        EditorOf(document)->GetResiduePane()->RevealResidue(2, kMarkerAt + 30, true);
+        for (int i = 0; i < 3; ++i) {
+          window->ForceRedraw();
+          qttest::Settle();
+        }
+        break;
+      case Then::kSave:
+        Command(document, cSave);
+        break;
+      case Then::kRevert:
+        Command(document, cRevert);
+        EXPECT_EQ(alerts, std::vector<std::string>{reverted});
+        EXPECT_FALSE(document->IsChanged());
+        EXPECT_EQ(ResiduesOf(*document->GetTree().SequenceAt(2)).substr(size_t(kMarkerAt), 64), std::string(64, 'X'));
+        break;
+    }
+    if (c.write != Write::kSomeBytes) {
+      // Still the document's: it shows, saves and opens again as it was.
+      EXPECT_TRUE(alerts.empty()) << alerts.front();
+      Command(document, cSave);
+      EXPECT_TRUE(alerts.empty()) << alerts.front();
+      document = CloseAndReopen(document, path);
+      qttest::Settle();
+      const std::string held = ResiduesOf(*document->GetTree().SequenceAt(2));
+      EXPECT_EQ(held.size(), genome.size());
+      EXPECT_EQ(held, genome);
+      EXPECT_TRUE(alerts.empty()) << alerts.front();
+    } else if (c.then != Then::kRevert) {
+      EXPECT_FALSE(alerts.empty());
+      for (const std::string& alert : alerts) EXPECT_EQ(alert, changed);
+      if (c.then == Then::kShow) {
+        alerts.clear();
+        Command(document, cSave);
+        EXPECT_FALSE(alerts.empty());
+        for (const std::string& alert : alerts) EXPECT_EQ(alert, changed);
+      }
+      // The file stays as the other program left it.
+      EXPECT_TRUE(SameBytes(ReadFileBytes(path), bytes));
+      EXPECT_TRUE(document->IsChanged());
+    }
+    window = nullptr;
+    document->Close(true);
+    qttest::Settle();
+    fs::remove(path);
+  }
+}
+
 // Mend: a file whose alignment settings name a score row its tree lacks opened in a window, or
 // was reverted to, with an extra empty "Scores" row in a document that read unchanged; in a file
 // whose streams took every number, the revert went through and then said that the document could
