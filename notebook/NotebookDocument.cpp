@@ -289,7 +289,9 @@ void TNotebookDocument::ReadContentAside() {
   // The view is the notebook's while it is read (the ids its figures hold are the document's).
   TNotebookView* shown = std::exchange(fNotebookView, view);
   ScopeGuard showing([this, shown] { fNotebookView = shown; });
+  view->SetReopensStoredAppendixes(false);
   ReadPages(*view);
+  view->SetReopensStoredAppendixes(true);
   close.Disarm();
   fRevertWindow = window;
   fRevertView = view;
@@ -366,9 +368,14 @@ void TNotebookDocument::Revert() {
   TViewDocument::Revert();
   if (fRevertWindow == nullptr) return;
   // The document's window closed with its data (FreeData): the pages read take its place.
-  AddWindow(std::exchange(fRevertWindow, nullptr));
+  TWindow* window = std::exchange(fRevertWindow, nullptr);
+  AddWindow(window);
   fNotebookView = std::exchange(fRevertView, nullptr);
   ShowWindows();
+  // The appendixes stored open open again as they do with the file, behind the pages: the
+  // notebook stays in front, where it was when the revert was chosen.
+  fNotebookView->ReopenStoredOpenAppendixes();
+  if (window->IsShown() && !window->IsActiveWindow()) window->Select();
 }
 
 void TNotebookDocument::RunCommandStep(const TCommand& command, const std::function<void()>& step) {
