@@ -162,6 +162,9 @@ class TSequenceViewer : public TSequenceEditorView {
   int32_t SplitterBottomInset() const override { return HasScrollBars() ? kFigureScrollBarRoom : 0; }
   void EnableMenuCommands() override;
   bool HandleMenuCommand(CommandNumber command) override;
+  // A character typed while no sequence is being edited (the figure just opened for editing in
+  // place has no caret) is refused, saying where to click: without a word, the keys went nowhere.
+  bool DoKeyEvent(TToolboxEvent* event) override;
 
  private:
   // Changes the viewer's frame by the amount at the bottom and right while the residue scroller
