@@ -368,14 +368,13 @@ void TNotebookDocument::Revert() {
   TViewDocument::Revert();
   if (fRevertWindow == nullptr) return;
   // The document's window closed with its data (FreeData): the pages read take its place.
-  TWindow* window = std::exchange(fRevertWindow, nullptr);
-  AddWindow(window);
+  AddWindow(std::exchange(fRevertWindow, nullptr));
   fNotebookView = std::exchange(fRevertView, nullptr);
-  ShowWindows();
-  // The appendixes stored open open again as they do with the file, behind the pages: the
-  // notebook stays in front, where it was when the revert was chosen.
+  // The appendixes stored open open again as they do with the file: before the pages are shown,
+  // which then come in front of them, where the notebook was when the revert was chosen (shown
+  // after it, an appendix's window came in front of it).
   fNotebookView->ReopenStoredOpenAppendixes();
-  if (window->IsShown() && !window->IsActiveWindow()) window->Select();
+  ShowWindows();
 }
 
 void TNotebookDocument::RunCommandStep(const TCommand& command, const std::function<void()>& step) {
