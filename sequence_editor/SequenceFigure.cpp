@@ -31,6 +31,7 @@
 #include "sequence_editor/SequenceDocument.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceFormat.h"
+#include "sequence_editor/SequenceProseView.h"
 #include "sequence_editor/SidePanes.h"
 #include "ui/DrawingUtilities.h"
 #include "ui/FeatureView.h"
@@ -573,7 +574,15 @@ void TSequenceViewer::EnableMenuCommands() {
 bool TSequenceViewer::DoKeyEvent(TToolboxEvent* event) {
   const uint8_t c = event != nullptr ? event->fCharacter : 0;
   const bool typed = c > ' ' && c != kDeleteCharCode && (event->fModifiers & (cmdKey | controlKey)) == 0;
-  if (!typed || GetTextEditSequence() != nullptr) return TSequenceEditorView::DoKeyEvent(event);
+  if (!typed) return TSequenceEditorView::DoKeyEvent(event);
+  // A sequence is being edited while the editor itself has the keys (the figure opened for editing
+  // again keeps its caret, but not the keys): what is typed goes in at the caret.
+  if (GetTextEditSequence() != nullptr) {
+    TSequenceProseView* pane = GetTextPane();
+    if (pane == nullptr) return TSequenceEditorView::DoKeyEvent(event);
+    pane->BecomeTarget();
+    return pane->HandleKeyEvent(event);
+  }
   ParamText(GetIndString(kEditorStrings, kNothingEditedToTypeInItem));
   Alert(kNothingEditedAlert);
   return true;

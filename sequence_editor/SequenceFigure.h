@@ -162,8 +162,10 @@ class TSequenceViewer : public TSequenceEditorView {
   int32_t SplitterBottomInset() const override { return HasScrollBars() ? kFigureScrollBarRoom : 0; }
   void EnableMenuCommands() override;
   bool HandleMenuCommand(CommandNumber command) override;
-  // A character typed while no sequence is being edited (the figure just opened for editing in
-  // place has no caret) is refused, saying where to click: without a word, the keys went nowhere.
+  // A character typed while the editor itself has the keys goes in at the caret of the sequence
+  // being edited (the figure opened for editing again keeps its caret); while none is (the figure
+  // just opened has no caret) it is refused, saying where to click. Either way the keys went
+  // nowhere without a word.
   bool DoKeyEvent(TToolboxEvent* event) override;
 
  private:

@@ -773,9 +773,10 @@ TEST_F(SequenceFigures, KeysTypedIntoAFigureAreJudgedByItsOwnSequence) {
 }
 
 // Mend: keys typed into a pasted sequence figure right after the double-click that opened it for
-// editing in place went nowhere without a word: the double-click opens the figure without a caret,
-// so no sequence was being edited. The keys are refused saying so, and once a click among a
-// sequence's residues puts the caret there, they go in.
+// editing in place went nowhere without a word: the double-click gives the keys to the figure's
+// editor, not to a sequence's residues. With no caret yet, the keys are refused saying where to
+// click; once a sequence is being edited, they go in at its caret, also while the editor itself
+// has the keys.
 TEST_F(SequenceFigures, KeysTypedIntoAFigureJustOpenedWithoutACaretSayWhereToClick) {
   TNotebookDocument* document = NewNotebook();
   auto* figure = dynamic_cast<TSequenceView*>(Paste(document, {"MKV", "MKL"}, "Peptides", 2));
@@ -805,8 +806,15 @@ TEST_F(SequenceFigures, KeysTypedIntoAFigureJustOpenedWithoutACaretSayWhereToCli
   qttest::Type(WindowOf(document), "E");
   qttest::Settle();
   EXPECT_EQ(GetLastAlert().text, "");
+  // With the caret kept while the editor itself has the keys (as the figure opened again from a
+  // notebook read from its file has them), the keys go in at the caret.
+  viewer->BecomeTarget();
+  ASSERT_NE(viewer->GetTextEditSequence(), nullptr);
+  qttest::Type(WindowOf(document), "W");
+  qttest::Settle();
+  EXPECT_EQ(GetLastAlert().text, "");
   viewer->SetTextEditSequence(0, false);
-  EXPECT_EQ(Residues(*figure->GetSequenceTree()->SequenceAt(1)), "MKVE");
+  EXPECT_EQ(Residues(*figure->GetSequenceTree()->SequenceAt(1)), "MKVEW");
 }
 
 // The text of a figure of proteins goes to other programs: each stop (the stored bullet) as '*'.
