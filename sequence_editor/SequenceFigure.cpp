@@ -574,7 +574,10 @@ void TSequenceViewer::EnableMenuCommands() {
 bool TSequenceViewer::DoKeyEvent(TToolboxEvent* event) {
   const uint8_t c = event != nullptr ? event->fCharacter : 0;
   const bool typed = c > ' ' && c != kDeleteCharCode && (event->fModifiers & (cmdKey | controlKey)) == 0;
-  if (!typed) return TSequenceEditorView::DoKeyEvent(event);
+  // Only the editor's own keys: a key a pane passed on (its window's target) is not handed back.
+  TWindow* window = GetWindow();
+  const bool own = window != nullptr && window->GetTarget() == this;
+  if (!typed || !own) return TSequenceEditorView::DoKeyEvent(event);
   // A sequence is being edited while the editor itself has the keys (the figure opened for editing
   // again keeps its caret, but not the keys): what is typed goes in at the caret.
   if (GetTextEditSequence() != nullptr) {
