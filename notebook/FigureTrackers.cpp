@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 
 #include "app/ClippingStream.h"
 #include "notebook/FigureCommands.h"
 #include "notebook/ParentView.h"
 #include "platform/core/Exceptions.h"
+#include "platform/framework/Dispatcher.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Toolbox.h"
 #include "platform/framework/Window.h"
@@ -213,15 +215,31 @@ TChildNudger::~TChildNudger() {
   // The move goes never done: its step was refused (the disk would not take the change), which
   // the alert tells as the document being as it was. The figures go back by what they were moved:
   // the steps of the keys pressed while the move waited to be performed, and its own when its step
-  // failed after moving them.
-  if (!IsDone() && !fUndone && fOffset != VPoint{}) Move(VPoint{-fOffset.v, -fOffset.h});
+  // failed after moving them. Each figure's bounds go back before it follows them (its frame, the
+  // text around it, a pane it lays out), which may fail for want of memory: nothing may leave a
+  // destructor, so such a failure is told once the event is done, and the other figures still go
+  // back.
+  if (!IsDone() && !fUndone && fOffset != VPoint{}) {
+    const VPoint back{-fOffset.v, -fOffset.h};
+    for (TChildView* figure : fMoved) TDispatcher::RunReportingLater([&] { figure->MoveBy(back, true); });
+  }
   if (fContainer->GetNudger() == this) fContainer->EndNudger();
 }
 
 bool TChildNudger::RefersToView(const TView* view) const { return view == fContainer; }
 
 void TChildNudger::Move(const VPoint& offset) {
-  for (TChildView* figure : fMoved) figure->MoveBy(offset, true);
+  // Every figure moves, also when one fails to follow its new bounds (their change comes first):
+  // the move then holds for all of them, and the first failure is told.
+  std::exception_ptr failure;
+  for (TChildView* figure : fMoved) {
+    try {
+      figure->MoveBy(offset, true);
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TChildNudger::Nudge(uint8_t key) {
@@ -235,8 +253,11 @@ void TChildNudger::Nudge(uint8_t key) {
   }
   t = PinInRect(t, fLimit);
   if (t != fOffset) {
-    Move(VPoint{t.v - fOffset.v, t.h - fOffset.h});
+    // The figures are moved by the step however their showing fares (Move), so the offset that
+    // Undo and a refused step take back is theirs.
+    const VPoint step{t.v - fOffset.v, t.h - fOffset.h};
     fOffset = t;
+    Move(step);
   }
   if (TWindow* window = fContainer->GetWindow()) window->UpdateNow();
 }

@@ -320,7 +320,9 @@ void TNotebookDocument::ReadContentAside() {
   // The view is the notebook's while it is read (the ids its figures hold are the document's).
   TNotebookView* shown = std::exchange(fNotebookView, view);
   ScopeGuard showing([this, shown] { fNotebookView = shown; });
+  view->SetReopensStoredAppendixes(false);
   ReadPages(*view);
+  view->SetReopensStoredAppendixes(true);
   close.Disarm();
   fRevertWindow = window;
   fRevertView = view;
@@ -399,6 +401,10 @@ void TNotebookDocument::Revert() {
   // The document's window closed with its data (FreeData): the pages read take its place.
   AddWindow(std::exchange(fRevertWindow, nullptr));
   fNotebookView = std::exchange(fRevertView, nullptr);
+  // The appendixes stored open open again as they do with the file: before the pages are shown,
+  // which then come in front of them, where the notebook was when the revert was chosen (shown
+  // after it, an appendix's window came in front of it).
+  fNotebookView->ReopenStoredOpenAppendixes();
   ShowWindows();
 }
 

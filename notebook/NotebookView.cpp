@@ -154,11 +154,16 @@ void TNotebookView::ReadFrom(CStream_AC& stream) {
     stream.SetPosition(stream.GetPosition() - 2);
     MakeAppendixes().ReadFrom(stream, GetDocument());
     // Appendixes stored open in their windows open again, now that each is read whole.
-    for (int32_t n = 1; n <= fAppendixes->GetCount(); ++n)
-      if (TChildView* figure = fAppendixes->GetAppendix(n); figure != nullptr && figure->TakeStoredOpenState())
-        figure->RevealInWindow(false);
+    if (fReopensStoredAppendixes) ReopenStoredOpenAppendixes();
   }
   ShowRuler(stream.ReadByte() != 0, false);
+}
+
+void TNotebookView::ReopenStoredOpenAppendixes() {
+  if (fAppendixes == nullptr) return;
+  for (int32_t n = 1; n <= fAppendixes->GetCount(); ++n)
+    if (TChildView* figure = fAppendixes->GetAppendix(n); figure != nullptr && figure->TakeStoredOpenState())
+      figure->RevealInWindow(false);
 }
 
 // ---- tools and clicks -------------------------------------------------------------------------

@@ -137,6 +137,13 @@ class TNotebookView : public TParentView {
   // The lists go (their menu items with them); the appendixes' figures are deleted.
   void DeleteBookmarks();
   void DeleteAppendixes();
+  // Whether ReadFrom opens again the windows of the appendixes stored open (by default it does).
+  // Pages read aside for a revert leave them closed until the revert has put the pages in place:
+  // opened meanwhile, they would be the document's windows that the revert closes with its data.
+  void SetReopensStoredAppendixes(bool reopens) { fReopensStoredAppendixes = reopens; }
+  // Opens again, behind whatever is in front, the windows of the appendixes stored open that are
+  // not open yet.
+  void ReopenStoredOpenAppendixes();
 
   // After the window opened: outdated results views may be recalculated.
   virtual void OfferRecalculation();
@@ -153,6 +160,7 @@ class TNotebookView : public TParentView {
 
   std::unique_ptr<TBookmarkList> fBookmarks;
   std::unique_ptr<TAppendixList> fAppendixes;
+  bool fReopensStoredAppendixes = true;
 };
 
 // The notebook view of every open document, in the order of the documents.

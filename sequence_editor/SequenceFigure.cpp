@@ -13,11 +13,14 @@
 #include "platform/framework/Command.h"
 #include "platform/framework/Controls.h"
 #include "platform/framework/Document.h"
+#include "platform/framework/Events.h"
 #include "platform/framework/Menus.h"
 #include "platform/framework/Scroller.h"
 #include "platform/framework/ViewResource.h"
 #include "platform/framework/ViewServer.h"
+#include "platform/framework/Toolbox.h"
 #include "platform/framework/Window.h"
+#include "platform/resources/Alerts.h"
 #include "platform/resources/Resources.h"
 #include "sequence/Sequence.h"
 #include "sequence/SequenceTree.h"
@@ -28,6 +31,7 @@
 #include "sequence_editor/SequenceDocument.h"
 #include "sequence_editor/SequenceEditorView.h"
 #include "sequence_editor/SequenceFormat.h"
+#include "sequence_editor/SequenceProseView.h"
 #include "sequence_editor/SidePanes.h"
 #include "ui/DrawingUtilities.h"
 #include "ui/FeatureView.h"
@@ -35,6 +39,11 @@
 #include "ui/ViewMemory.h"
 
 namespace {
+
+// The editor's message that no sequence is being edited to type into (string list 11007), shown in
+// the plain message alert.
+constexpr int16_t kNothingEditedToTypeInItem = 77;
+constexpr ResID kNothingEditedAlert = 1002;
 
 constexpr int32_t kScrollBarThickness = 16;
 
@@ -560,6 +569,26 @@ void TSequenceViewer::EnableMenuCommands() {
   SetPaneItemTexts({kFigureToggleOverviewCommand, kFigureToggleRulerCommand, kFigureToggleIndexCommand,
                     kFigureToggleNamesCommand, kFigureToggleNumbersCommand});
   SetComputedRowItemTexts(kFigureToggleConsensusCommand, kFigureToggleScoreCommand, kFigureToggleShadingCommand);
+}
+
+bool TSequenceViewer::DoKeyEvent(TToolboxEvent* event) {
+  const uint8_t c = event != nullptr ? event->fCharacter : 0;
+  const bool typed = c > ' ' && c != kDeleteCharCode && (event->fModifiers & (cmdKey | controlKey)) == 0;
+  // Only the editor's own keys: a key a pane passed on (its window's target) is not handed back.
+  TWindow* window = GetWindow();
+  const bool own = window != nullptr && window->GetTarget() == this;
+  if (!typed || !own) return TSequenceEditorView::DoKeyEvent(event);
+  // A sequence is being edited while the editor itself has the keys (the figure opened for editing
+  // again keeps its caret, but not the keys): what is typed goes in at the caret.
+  if (GetTextEditSequence() != nullptr) {
+    TSequenceProseView* pane = GetTextPane();
+    if (pane == nullptr) return TSequenceEditorView::DoKeyEvent(event);
+    pane->BecomeTarget();
+    return pane->HandleKeyEvent(event);
+  }
+  ParamText(GetIndString(kEditorStrings, kNothingEditedToTypeInItem));
+  Alert(kNothingEditedAlert);
+  return true;
 }
 
 bool TSequenceViewer::HandleMenuCommand(CommandNumber command) {

@@ -162,6 +162,11 @@ class TSequenceViewer : public TSequenceEditorView {
   int32_t SplitterBottomInset() const override { return HasScrollBars() ? kFigureScrollBarRoom : 0; }
   void EnableMenuCommands() override;
   bool HandleMenuCommand(CommandNumber command) override;
+  // A character typed while the editor itself has the keys goes in at the caret of the sequence
+  // being edited (the figure opened for editing again keeps its caret); while none is (the figure
+  // just opened has no caret) it is refused, saying where to click. Either way the keys went
+  // nowhere without a word.
+  bool DoKeyEvent(TToolboxEvent* event) override;
 
  private:
   // Changes the viewer's frame by the amount at the bottom and right while the residue scroller

@@ -511,8 +511,11 @@ void TSearchDialogView::HandleEvent(EventNumber eventNumber, TEventHandler* sour
       fSearcher->UpdatePatternFields(popup == nullptr || popup->GetCurrentItem() != kAmbiguousResidueItem, true);
       return;
     }
+    // The Find button (clicked, or pressed with Return) is Find Next: it takes the command's own
+    // way, which first completes the consensus columns a key left to be caught up, so that the
+    // two never search different letters.
     if (eventNumber == mButtonHit && source->GetIdentifier() == kNextButton) {
-      if (fSearcher->GetTarget() != nullptr) fSearcher->FindNext();
+      if (fSearcher->GetTarget() != nullptr) fSearcher->DoMenuCommand(kSequenceFindNextCommand);
       return;
     }
   }

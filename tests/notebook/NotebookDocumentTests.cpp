@@ -51,6 +51,8 @@
 #include "tests/notebook/NotebookTestSupport.h"
 #include "tests/support/Failures.h"
 #include "ui/ChildView.h"
+#include "ui/Shapes.h"
+#include "ui/ViewKinds.h"
 
 namespace quillon::test {
 namespace {
@@ -456,6 +458,100 @@ TEST_F(NotebookDocument, ArrowKeysInOneEventWhoseMoveIsRefusedLeaveTheFigureWher
     EXPECT_TRUE(document->IsChanged());
     qttest::Key(window, "z", cmdKey);
     EXPECT_EQ(figure->GetBounds(), before);
+    Close(document);
+  }
+}
+
+// A rectangle whose showing where its bounds say fails (for want of memory, as the panes of a
+// sequence figure or map may when they follow their figure): its bounds change first, as every
+// figure's do.
+class CFollowingFailsRect : public TRectView {
+ public:
+  enum class Fails { kNever, kOnceAFileWriteWasTried, kAlways };
+  explicit CFollowingFailsRect(const TRectView& prototype) : TRectView(prototype, nullptr) {}
+  void SetBounds(const VRect& bounds, bool redraw) override {
+    TRectView::SetBounds(bounds, redraw);
+    if (fFails == Fails::kAlways || (fFails == Fails::kOnceAFileWriteWasTried && CountedFileWrites() > 0))
+      ThrowCException(memFullErr);
+  }
+  Fails fFails = Fails::kNever;
+};
+
+// Mend: arrow keys pressed within one event whose move fails, among the selected figures one that
+// fails to show itself where it is moved, ended the program (the disk refused the move: the
+// figures were taken back in the move's destructor, which the failure left) or left that figure
+// moved while the alert said the notebook was as it was (it failed as the keys moved it: the
+// figures after it stayed, and the move forgot the step). Every figure goes back to where it was,
+// each failure is told, and the keys move them again once nothing fails; Undo takes them back.
+TEST_F(NotebookDocument, ArrowKeysWhoseMoveFailsWhileAFigureFailsToShowLeaveTheFiguresWhereTheyWere) {
+  std::vector<std::string> alerts;
+  SetAlertPresenter([&](const AlertContent& alert) {
+    alerts.push_back(alert.message);
+    return int16_t(1);
+  });
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  using Fails = CFollowingFailsRect::Fails;
+  const struct {
+    const char* what;
+    Fails fails;
+    int64_t failingWrite;  // the write the disk refuses while the keys are pressed (0: none)
+  } cases[] = {
+      {"the disk refuses the move, then the figure fails to show back in its place", Fails::kOnceAFileWriteWasTried, 1},
+      {"the figure fails to show where the keys move it", Fails::kAlways, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TNotebookDocument* document = NewNotebook();
+    TWindow* window = WindowOf(document);
+    TParentView* view = ViewOf(document);
+    std::unique_ptr<TChildView> prototype(MakeToolPrototype(kRectViewKind));
+    auto* failing = new CFollowingFailsRect(*dynamic_cast<TRectView*>(prototype.get()));
+    failing->SetBounds(VRect{100, 100, 150, 200}, false);
+    view->AddChild(failing, false, false);
+    TChildView* plain = MakeRectangleFigure(view, VRect{200, 100, 250, 200});
+    view->SelectChild(failing, false, false, true);
+    view->SelectChild(plain, true, false, true);
+    ASSERT_EQ(view->CountSelectedChildren(), 2);
+    const std::filesystem::path path = fDir.Path() / "Moves.nbk";
+    SaveAs(document, path);
+    if (c.failingWrite != 0) {
+      // A refused Save As leaves its file to write back at the next change.
+      FailingWrites full(2);
+      EXPECT_NE(FailureOf([&] { SaveAs(document, path); }).first, 0);
+    }
+    const VRect before[] = {failing->GetBounds(), plain->GetBounds()};
+    const auto press = [&] {
+      TDispatcher::Get()->RunGuarded([&] {
+        for (const char* key : {"Right", "Right", "Down"}) qttest::Key(window, key);
+      });
+      qttest::Settle();
+    };
+    alerts.clear();
+    failing->fFails = c.fails;
+    {
+      FailingWrites full(c.failingWrite != 0 ? c.failingWrite : INT64_MAX);
+      press();
+    }
+    failing->fFails = Fails::kNever;
+    const std::string asItWas = "The change could not be made, so \xD2" + document->GetTitle() + "\xD3 is as it was before it.";
+    EXPECT_TRUE(std::any_of(alerts.begin(), alerts.end(), [&](const std::string& a) { return a.starts_with(asItWas); }))
+        << ::testing::PrintToString(alerts);
+    EXPECT_TRUE(std::any_of(alerts.begin(), alerts.end(), [](const std::string& a) { return a.find("memory") != std::string::npos; }))
+        << ::testing::PrintToString(alerts);
+    EXPECT_EQ(failing->GetBounds(), before[0]);
+    EXPECT_EQ(plain->GetBounds(), before[1]);
+    EXPECT_FALSE(document->IsChanged());
+    alerts.clear();
+    press();
+    EXPECT_TRUE(alerts.empty()) << ::testing::PrintToString(alerts);
+    for (size_t i = 0; TChildView* figure : {static_cast<TChildView*>(failing), plain}) {
+      EXPECT_EQ(figure->GetBounds().top, before[i].top + 1);
+      EXPECT_EQ(figure->GetBounds().left, before[i++].left + 2);
+    }
+    EXPECT_TRUE(document->IsChanged());
+    qttest::Key(window, "z", cmdKey);
+    EXPECT_EQ(failing->GetBounds(), before[0]);
+    EXPECT_EQ(plain->GetBounds(), before[1]);
     Close(document);
   }
 }

@@ -3,6 +3,7 @@
 // is; a notebook saved while a figure is open in its window opens again with the figure whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -236,6 +237,47 @@ TEST_F(OwnWindows, AnAppendixStoredOpenReopensWithItsWholeMap) {
   ASSERT_NE(scroller, nullptr);
   EXPECT_GT(figure->GetPane()->GetSize().v, scroller->GetSize().v);
   EXPECT_EQ(scroller->GetScrollLimit().v, figure->GetPane()->GetSize().v - scroller->GetSize().v);
+}
+
+// Mend: File > Revert of a notebook whose appendix was stored open in its window lost that window:
+// it opened (in front of everything) as the pages were read aside for the revert, and then closed
+// with the document's data that the revert let go of. It opens again as it does with the file, and
+// behind the notebook, which stays in front where it was when the revert was chosen.
+TEST_F(OwnWindows, RevertKeepsTheNotebookInFrontOfItsAppendixsWindow) {
+  const std::filesystem::path path = fDir.Path() / "Appendix.nbk";
+  {
+    TNotebookDocument* document = NewNotebook();
+    TChildView* figure = PasteSequences(document, {Repeat(200)});
+    ASSERT_NE(figure, nullptr);
+    ASSERT_TRUE(figure->RemoveFromParent(false, Str255{}));
+    ViewOf(document)->MakeAppendixes().AddAppendix("pUC", figure);
+    figure->RevealInWindow(true);
+    qttest::Settle();
+    SaveAs(document, path);
+    Close(document);
+  }
+  TNotebookDocument* document = OpenNotebook(path);
+  ASSERT_NE(document, nullptr);
+  ASSERT_EQ(FigureWindows().size(), 1u);
+  WindowOf(document)->Select();
+  qttest::Settle();
+  ASSERT_EQ(TDispatcher::Get()->GetFrontWindow(), WindowOf(document));
+  ViewOf(document)->SetSelection(0, 0, true);
+  qttest::Type(WindowOf(document), "changed");
+  qttest::Settle();
+  ASSERT_TRUE(document->IsChanged());
+  SetAlertPresenter([](const AlertContent&) { return int16_t(1); });  // Revert
+  ScopeGuard presenter([] { SetAlertPresenter({}); });
+  fApp->MenuCommandChosen(cRevert);
+  qttest::Settle();
+  EXPECT_FALSE(document->IsChanged());
+  ASSERT_NE(WindowOf(document), nullptr);
+  ASSERT_EQ(FigureWindows().size(), 1u);
+  EXPECT_EQ(TDispatcher::Get()->GetFrontWindow(), WindowOf(document));
+  const std::vector<TWindow*>& order = TDispatcher::Get()->GetWindows();
+  const auto at = [&](TWindow* w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
+  EXPECT_LT(at(WindowOf(document)), at(FigureWindows().front()));
+  Close(document);
 }
 
 // A map in its own window: its lines are laid out to the width shown, the scroll bars lie beside

@@ -15,6 +15,7 @@
 
 #include "app/ClippingStream.h"
 #include "app/DocumentKinds.h"
+#include "app/EditingPreferences.h"
 #include "app/VersionStamp.h"
 #include "notebook/AliasView.h"
 #include "notebook/ArrangeCommands.h"
@@ -775,6 +776,51 @@ TEST_F(SequenceFigures, KeysTypedIntoAFigureAreJudgedByItsOwnSequence) {
   viewer->SetTextEditSequence(0, false);
   EXPECT_EQ(Residues(*figure->GetSequenceTree()->SequenceAt(1)), "MKVE");
   EXPECT_EQ(Residues(*monitored), "ACGT");
+}
+
+// Mend: keys typed into a pasted sequence figure right after the double-click that opened it for
+// editing in place went nowhere without a word: the double-click gives the keys to the figure's
+// editor, not to a sequence's residues. With no caret yet, the keys are refused saying where to
+// click; once a sequence is being edited, they go in at its caret, also while the editor itself
+// has the keys.
+TEST_F(SequenceFigures, KeysTypedIntoAFigureJustOpenedWithoutACaretSayWhereToClick) {
+  TNotebookDocument* document = NewNotebook();
+  auto* figure = dynamic_cast<TSequenceView*>(Paste(document, {"MKV", "MKL"}, "Peptides", 2));
+  ASSERT_NE(figure, nullptr);
+  TSequenceViewer* viewer = figure->GetViewer();
+  VRect residues{0, 0, 1, 1};
+  viewer->GetResiduePane()->LocalToWindow(residues);
+  // The double-click on the first residue, not a drag of the figure pasted selected.
+  EditingPreferences.notebookDragAndDrop = 0;
+  ScopeGuard dragging([] { EditingPreferences.notebookDragAndDrop = 1; });
+  qttest::DoubleClick(WindowOf(document), VPoint{residues.top + 4, residues.left + 4});
+  qttest::Settle();
+  ASSERT_EQ(ViewOf(document)->GetTargetChild(), figure);
+  ASSERT_EQ(viewer->GetTextEditSequence(), nullptr);
+  ClearLastAlert();
+  qttest::Type(WindowOf(document), "E");
+  qttest::Settle();
+  EXPECT_EQ(GetLastAlert().text,
+            "No sequence is being edited, so what was typed was not put in: click among a sequence's residues first, "
+            "then type.");
+  EXPECT_EQ(Residues(*figure->GetSequenceTree()->SequenceAt(1)), "MKV");
+  EXPECT_EQ(Residues(*figure->GetSequenceTree()->SequenceAt(2)), "MKL");
+  // A click puts the caret among the residues: the keys go in there.
+  viewer->RestoreTextSelection(SavedTextSelection{1, 3, 3}, true);
+  qttest::Settle();
+  ClearLastAlert();
+  qttest::Type(WindowOf(document), "E");
+  qttest::Settle();
+  EXPECT_EQ(GetLastAlert().text, "");
+  // With the caret kept while the editor itself has the keys (as the figure opened again from a
+  // notebook read from its file has them), the keys go in at the caret.
+  viewer->BecomeTarget();
+  ASSERT_NE(viewer->GetTextEditSequence(), nullptr);
+  qttest::Type(WindowOf(document), "W");
+  qttest::Settle();
+  EXPECT_EQ(GetLastAlert().text, "");
+  viewer->SetTextEditSequence(0, false);
+  EXPECT_EQ(Residues(*figure->GetSequenceTree()->SequenceAt(1)), "MKVEW");
 }
 
 // The text of a figure of proteins goes to other programs: each stop (the stored bullet) as '*'.

@@ -489,6 +489,43 @@ TEST_F(Find, FindNextFromTheFindWindowRightAfterAKeySearchesTheWholeConsensus) {
   EXPECT_EQ(Selection().start, tie);
 }
 
+// The same, searched with the Find window's own Find button clicked at once after the key (no
+// tick between): the button searches as Find Next does, the consensus columns beyond the view
+// completed first. (The button searched the letters the consensus had before the key, and found
+// no tie.)
+TEST_F(Find, TheFindWindowsButtonRightAfterAKeySearchesTheWholeConsensus) {
+  TestClock clock;
+  const int32_t tie = 50000, length = 60000;
+  const std::string start(size_t(tie), 'A');
+  OpenDocument({{"a", start + std::string(size_t(length - tie), 'G')},
+                {"b", start + std::string(size_t(length - tie), 'C')},
+                {"c", start + std::string(size_t(length - tie), 'C')}});
+  TSequenceDocumentView* editor = EditorIn(fDocument);
+  editor->ToggleConsensusRow();
+  editor->GetAlignmentInfo()->keepUpdated = true;
+  editor->CompleteConsensus();
+  const int32_t b = fDocument->GetTree().IndexOf(fDocument->GetTree().SequenceAt(3));
+  ASSERT_EQ(fDocument->GetTree().SequenceAt(b)->GetName(), "b");
+  editor->RestoreTextSelection(SavedTextSelection{b, 100, 100}, true);
+  qttest::Settle();
+  Set("", SearchMode::kAmbiguousResidue, kSearchAllSequences);
+  Searcher().GetPattern().wrap = true;
+  Searcher().OpenDialog();
+  fDocument->GetMainWindow()->Select();
+  qttest::Settle();
+  qttest::Type(fDocument->GetMainWindow(), "A");
+  TWindow* window = Searcher().GetDialog()->GetWindow();
+  window->Select();
+  qttest::Settle();
+  ASSERT_TRUE(editor->IsConsensusPending());
+  ClearLastAlert();
+  const VRect button = RequireCast<TButton>(window->FindSubView('next'))->GetFrame();
+  qttest::Click(window, VPoint{(button.top + button.bottom) / 2, (button.left + button.right) / 2});
+  EXPECT_EQ(GetLastAlert().text, "");
+  EXPECT_EQ(Selection().treeIndex, fDocument->GetTree().IndexOf(editor->GetConsensusSequence()));
+  EXPECT_EQ(Selection().start, tie);
+}
+
 TEST_F(Find, FindFollowsTheFrontDocument) {
   OpenDocument({{"first", "ACGT"}});
   TSequenceDocument* first = fDocument;
