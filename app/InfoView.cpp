@@ -360,6 +360,11 @@ void TInfoWindow::Close() {
   TWindow::Close();
 }
 
+void TInfoWindow::CloseByUser() {
+  if (auto* view = dynamic_cast<TInfoView*>(FindSubView('info')); view != nullptr && view->RefusesEdits()) return;
+  TWindow::CloseByUser();
+}
+
 void TInfoWindow::ApplyPendingEdits() {
   if (auto* view = dynamic_cast<TInfoView*>(FindSubView('info'))) view->ApplyPendingEdits();
 }

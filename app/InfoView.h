@@ -84,6 +84,10 @@ class TInfoView : public TView {
   // object) are told change 1001, and the dates (and sizes) are shown again.
   virtual void AfterEdit(bool sizesChanged);
 
+  // Whether a field holds an entry that cannot be applied: the field says why and takes the
+  // keyboard with the entry kept for correction. None by default.
+  virtual bool RefusesEdits() { return false; }
+
   // The window is closing: the edits are applied and the model forgets the view.
   virtual void WindowClosing();
   // Applies what was edited and not yet applied (the title follows the name).
@@ -125,6 +129,8 @@ class TInfoWindow : public TWindow {
  public:
   TInfoWindow() = default;
   void Close() override;
+  // The close box: a field of the Info view that refuses its entry keeps the window open.
+  void CloseByUser() override;
   void ApplyPendingEdits() override;
 };
 

@@ -8,12 +8,19 @@
 #include "platform/framework/EditText.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/framework/Window.h"
+#include "platform/resources/Resources.h"
 #include "sequence/NucleotideSequence.h"
 #include "sequence/SequenceAcquisition.h"
 #include "sequence/SequenceInfo.h"
 #include "sequence/SequenceSpecifier.h"
+#include "ui/RequiredTextFields.h"
 
 namespace {
+
+// The refusal of a first number of 0 (beside the number fields' validation codes), and its
+// message in the field messages.
+constexpr int32_t kPositionZero = 100;
+constexpr int16_t kPositionZeroText = 19;
 
 template <class T>
 T* Control(const TView* pane, IDType id) {
@@ -94,16 +101,37 @@ void TSequenceInfoView::ShowAll(bool redraw) {
   SetStaticText(this, 'ambi', ambiguous == -1 ? std::string("-") : NumToString(ambiguous), redraw);
 }
 
+int32_t TSequenceInfoView::FirstNumberRefusal() {
+  auto* field = Control<TNumberText>(this, 'star');
+  if (field == nullptr) return 0;
+  if (field->GetText().empty()) return kEmptyField;
+  if (const int32_t code = field->Validate(); code != 0) return code;
+  return field->GetValue() == 0 ? kPositionZero : 0;
+}
+
 bool TSequenceInfoView::EditedFirstNumber(int32_t& number) {
+  // An entry that cannot be applied stays in the field for correction; the stored number holds.
+  if (FirstNumberRefusal() != 0) return false;
   auto* field = Control<TNumberText>(this, 'star');
   if (field == nullptr) return false;
-  if (field->GetText().empty() || field->Validate() != 0 || field->GetValue() == 0) {
-    // Not a number the sequence can take (there is no position 0, so no sequence starts there):
-    // the stored one is shown again.
-    if (TSequence* sequence = GetSequence()) field->SetValue(sequence->GetFirstNumber(), IsVisible());
-    return false;
-  }
   number = field->GetValue();
+  return true;
+}
+
+bool TSequenceInfoView::RefusesEdits() {
+  const int32_t code = FirstNumberRefusal();
+  if (code == 0) return false;
+  auto* field = Control<TNumberText>(this, 'star');
+  if (code != kPositionZero) {
+    ReportRefusedWholeNumber(*field, code);
+    return true;
+  }
+  // No range leaves 0 out, so the number fields' messages cannot say it: the entry is kept,
+  // selected, with the keyboard, as theirs are.
+  field->BecomeTarget();
+  field->SelectAll(true);
+  const Str255 params[4] = {FieldSubject(*field), {}, {}, {}};
+  ShowFieldMessage(SubstituteParams(GetIndString(kFieldMessagesList, kPositionZeroText), params));
   return true;
 }
 

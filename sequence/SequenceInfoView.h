@@ -32,13 +32,21 @@ class TSequenceInfoView : public TInfoView {
   void ShowAll(bool redraw) override;
   // The general edits, then a first number that differs from the sequence's is stored. A text
   // that is not a whole number within the field's limits, or 0 (there is no position 0), is not
-  // applied: the stored number is shown again.
+  // applied and stays in the field, where closing the window refuses it.
   bool ApplyEdits(bool& sizesChanged) override;
+  // A first number that cannot be applied (empty, not a whole number, outside the field's limits,
+  // or 0) is refused as the dialogs' number fields refuse theirs: alert 1002 says why, naming the
+  // field and the numbers it takes, and the field takes the keyboard with the entry kept.
+  bool RefusesEdits() override;
   TEventHandler* Clone() override;
 
  protected:
   // The first number the 'star' field holds; false when there is no field or no valid number.
   bool EditedFirstNumber(int32_t& number);
+  // Why the 'star' field's entry cannot be applied: 0 when it can (or there is no field), else a
+  // validation code of the number fields (empty, not a whole number, below or above the limits),
+  // or a code of its own for 0.
+  int32_t FirstNumberRefusal();
 };
 
 class TNucleotideInfoView : public TSequenceInfoView {

@@ -17,6 +17,7 @@
 #include "platform/framework/EditText.h"
 #include "platform/framework/ViewServer.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/resources/Alerts.h"
 #include "platform/qt/QtTestInput.h"
 #include "platform/resources/Resources.h"
 #include "sequence/NucleotideSequence.h"
@@ -28,6 +29,7 @@
 #include "tests/sequence/SequenceDocumentFakes.h"
 #include "tests/sequence/SequenceFileTestSupport.h"
 #include "tools/rescomp/ResourceCompiler.h"
+#include "ui/RequiredTextFields.h"
 
 using namespace quillon::test;
 namespace fs = std::filesystem;
@@ -143,9 +145,9 @@ TEST_F(SequenceInfoWindows, TheSequencePaneAppliesOnlyANewValidNumber) {
     const char* shown;
   } cases[] = {
       {"1", false, 1, "1"},        // the same number again changes and marks nothing
-      {"12x", false, 1, "1"},      // not a number: the stored one comes back
-      {"", false, 1, "1"},         // empty: likewise
-      {"0", false, 1, "1"},        // there is no position 0: likewise
+      {"12x", false, 1, "12x"},    // not a number: not applied, kept for correction
+      {"", false, 1, ""},          // empty: likewise
+      {"0", false, 1, "0"},        // there is no position 0: likewise
       {"250", true, 250, "250"},
   };
   for (const Case& c : cases) {
@@ -161,6 +163,47 @@ TEST_F(SequenceInfoWindows, TheSequencePaneAppliesOnlyANewValidNumber) {
   }
   EXPECT_GT(Host().infoChanges, 0);
   info->CloseInfoWindow();
+}
+
+TEST_F(SequenceInfoWindows, ClosingRefusesAFirstNumberThatCannotBeTakenAndSaysWhy) {
+  auto peptide = Make<TPeptideSequence>("Kinase domain", "MKVLAXX");
+  peptide->SetFirstNumber(5);
+  struct Case {
+    const char* typed;
+    const char* message;
+  } cases[] = {
+      {"12x", "\xD2" "First number\xD3 takes a whole number, written in digits."},
+      {"", "\xD2" "First number\xD3 cannot be left empty. Please type a whole number."},
+      {"0", "\xD2" "First number\xD3 takes a whole number other than 0: there is no position 0."},
+  };
+  for (const Case& c : cases) {
+    peptide->GetInfo()->OpenInfoWindow();
+    TWindow* window = WindowOf(*peptide);
+    auto* star = FindIn<TNumberText>(window, 'star');
+    star->SetText(c.typed, false);
+    ClearLastAlert();
+    fApp->CloseWindowByUser(window);
+    qttest::Settle();
+    // Refused with the reason; the window stays with the entry in the field for correction.
+    EXPECT_EQ(GetLastAlert().id, kFieldMessageAlert) << c.typed;
+    EXPECT_EQ(GetLastAlert().text, c.message) << c.typed;
+    ASSERT_TRUE(peptide->GetInfo()->IsInfoWindowOpen()) << c.typed;
+    EXPECT_EQ(star->GetText(), c.typed) << c.typed;
+    EXPECT_EQ(window->GetTarget(), star) << c.typed;
+    EXPECT_EQ(peptide->GetFirstNumber(), 5) << c.typed;
+    EXPECT_EQ(Host().infoChanges, 0) << c.typed;
+
+    // Corrected, the number is taken when the window closes.
+    star->SetText("-7", false);
+    ClearLastAlert();
+    fApp->CloseWindowByUser(window);
+    qttest::Settle();
+    EXPECT_EQ(GetLastAlert().id, 0) << c.typed;
+    EXPECT_FALSE(peptide->GetInfo()->IsInfoWindowOpen()) << c.typed;
+    EXPECT_EQ(peptide->GetFirstNumber(), -7) << c.typed;
+    peptide->SetFirstNumber(5);
+    Host().infoChanges = 0;
+  }
 }
 
 TEST_F(SequenceInfoWindows, AnUnknownAmbiguityCountShowsADash) {
