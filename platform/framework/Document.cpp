@@ -44,11 +44,6 @@ void TDocument::Changed() {
   if (std::find(notCounting.begin(), notCounting.end(), this) != notCounting.end()) return;
   ++fChangeCount;
   fChangedOutsideHistory = true;
-  ShowChangedMark();
-}
-
-void TDocument::ShowChangedMark() const {
-  for (TWindow* window : fWindows) window->SetChangedMark(IsChanged());
 }
 
 void TDocument::StoredDataChanged(ChangeID_AC change, void* changeData) {
@@ -124,7 +119,6 @@ void TDocument::AddWindow(TWindow* window) {
   window->SetDocument(this);
   window->SetNextHandler(this);
   if (window->GetTitle().empty()) window->SetTitle(GetTitle());
-  window->SetChangedMark(IsChanged());
 }
 
 void TDocument::ForgetWindow(TWindow* window) {

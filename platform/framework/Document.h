@@ -57,21 +57,16 @@ class TDocument : public TEventHandler {
   void SetChangeCount(int32_t count) {
     fChangeCount = count;
     fChangedOutsideHistory = false;
-    ShowChangedMark();
   }
   bool IsChanged() const { return fChangeCount != 0 || fChangedOutsideHistory; }
   // The history's count of a command performed, redone (+1) or undone (-1).
-  void CountCommandChange(int32_t delta) {
-    fChangeCount += delta;
-    ShowChangedMark();
-  }
+  void CountCommandChange(int32_t delta) { fChangeCount += delta; }
   // The history let go of the document's last command (committed, or dropped undone): the state
   // on its other side can no longer be reached by Undo or Redo. A document that differs from its
   // file now (count not 0) stays changed until it is saved or reverted: counting on from here
   // could come back to 0 at a state the file does not hold (Save, Undo, then a new command).
   void CommandHistoryLetGo() {
     if (fChangeCount != 0) fChangedOutsideHistory = true;
-    ShowChangedMark();
   }
   // Counts one more change made outside the command history. It adds nothing while a step of a
   // command that the history counts runs on this document (NotCountingChanges): the history counts
@@ -95,7 +90,6 @@ class TDocument : public TEventHandler {
   void RestoreChangeMark(const ChangeMark& mark) {
     fChangeCount = mark.count;
     fChangedOutsideHistory = mark.outsideHistory;
-    ShowChangedMark();
   }
   // While one lives, Changed() adds nothing to the document's count. The document may be
   // destroyed while it lives (a command's step may close it): it is never reached through then.
@@ -185,9 +179,6 @@ class TDocument : public TEventHandler {
   // (TellDependents), so that a stored change is never told without being counted by accident.
   // (Code that holds the document as a plain dependable still reaches it: a command's notice.)
   using MDependable_AC::Changed;
-
-  // The document's windows show whether it differs from its file (TWindow::SetChangedMark).
-  void ShowChangedMark() const;
 
   // The print handlers of a window being closed leave the document (and forget it) at once.
   void ReleasePrintHandlersOf(const TWindow* window);

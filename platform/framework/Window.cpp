@@ -73,7 +73,6 @@ void TWindow::MakeHost() {
     if (fKind == kDocumentWindow || fKind == kDialogWindow || fKind == kFloatingWindow) PlaceOnTheDesktop(*ws);
     fHost = ws->CreateWindowHost(this);
     fHost->SetTitle(MacRomanToUTF8(fTitle));
-    fHost->SetChangedMark(fChangedMark);
     fHost->SetContentBounds(fScreenLocation, fSize);
     fHost->SetSizeLimits(fMinSize, fMaxSize);
     if (fOwner != nullptr) fHost->SetOwner(fOwner->GetHost());
@@ -128,12 +127,6 @@ void TWindow::SetResizeLimits(const VPoint& minSize, const VPoint& maxSize) {
 void TWindow::SetTitle(const std::string& title) {
   fTitle = title;
   if (fHost) fHost->SetTitle(MacRomanToUTF8(title));
-}
-
-void TWindow::SetChangedMark(bool changed) {
-  if (changed == fChangedMark) return;
-  fChangedMark = changed;
-  if (fHost) fHost->SetChangedMark(changed);
 }
 
 void TWindow::SetScreenLocation(const VPoint& location) {

@@ -51,10 +51,6 @@ class TWindow : public TView {
   // Title in Mac OS Roman.
   void SetTitle(const std::string& title);
   const std::string& GetTitle() const { return fTitle; }
-  // The mark beside the title that says the window's document differs from its file (its
-  // document sets it whenever its change count moves).
-  void SetChangedMark(bool changed);
-  bool HasChangedMark() const { return fChangedMark; }
 
   // Placement on the screen (content's top-left, screen coordinates). Setting it turns the
   // automatic placement off.
@@ -171,7 +167,6 @@ class TWindow : public TView {
   CGrafPtr fPort = nullptr;
   MWindowHost* fHost = nullptr;
   std::string fTitle;
-  bool fChangedMark = false;
   WindowKind fKind;
   VPoint fScreenLocation{60, 60};
   VPoint fMinSize{1, 1};

@@ -36,8 +36,6 @@ class MWindowHost {
  public:
   virtual ~MWindowHost();
   virtual void SetTitle(const std::string& utf8) = 0;
-  // Shows (or takes away) the mark that the window's document has unsaved changes.
-  virtual void SetChangedMark(bool changed) { (void)changed; }
   // Position (screen coordinates of the content's top-left) and size of the content.
   virtual void SetContentBounds(const VPoint& screenLocation, const VPoint& size) = 0;
   virtual void Show(bool visible) = 0;

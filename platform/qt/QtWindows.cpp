@@ -492,11 +492,7 @@ class CQtWindowHost : public MWindowHost {
     else delete fWidget.data();
   }
   void SetTitle(const std::string& utf8) override {
-    // The placeholder is where the window system shows the changed mark ("*").
-    if (fWidget) fWidget->setWindowTitle(QString::fromStdString(utf8) + QLatin1String("[*]"));
-  }
-  void SetChangedMark(bool changed) override {
-    if (fWidget) fWidget->setWindowModified(changed);
+    if (fWidget) fWidget->setWindowTitle(QString::fromStdString(utf8));
   }
   void SetContentBounds(const VPoint& loc, const VPoint& size) override {
     if (!fWidget) return;

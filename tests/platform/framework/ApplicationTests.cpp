@@ -217,10 +217,9 @@ class TTellingAppendCommand : public TAppendCommand {
 };
 }  // namespace
 
-// After a save, an undo leaves the document changed (its window shows the changed mark, Save and
-// Revert are enabled, closing asks) and the redo back to what was saved leaves it unchanged,
-// however often the step tells the document of its changed data; a change made outside the
-// history since the save stays a change.
+// After a save, an undo leaves the document changed (Save and Revert enabled, closing asks) and
+// the redo back to what was saved leaves it unchanged, however often the step tells the document
+// of its changed data; a change made outside the history since the save stays a change.
 TEST_F(ApplicationTest, AnUndoAfterASaveIsAChangeAndTheRedoBackIsNone) {
   struct Case {
     int tells;
@@ -237,7 +236,6 @@ TEST_F(ApplicationTest, AnUndoAfterASaveIsAChangeAndTheRedoBackIsNone) {
     if (c.changedOutside) doc->Changed();
     auto expectChanged = [&](bool changed) {
       EXPECT_EQ(doc->IsChanged(), changed);
-      EXPECT_EQ(doc->GetMainWindow()->HasChangedMark(), changed) << "the window's changed mark";
       fApp->SetUpMenus();
       EXPECT_EQ(IsCommandEnabled(cSave), changed);
       EXPECT_EQ(IsCommandEnabled(cRevert), changed);
@@ -291,7 +289,6 @@ TEST_F(ApplicationTest, AfterAnUndoPastTheSaveTheDocumentStaysChangedOnceTheHist
       SCOPED_TRACE(step);
       ASSERT_NE(doc->fText, "x");
       EXPECT_TRUE(doc->IsChanged());
-      EXPECT_TRUE(doc->GetMainWindow()->HasChangedMark());
       fApp->SetUpMenus();
       EXPECT_TRUE(IsCommandEnabled(cSave));
       EXPECT_TRUE(IsCommandEnabled(cRevert));
@@ -311,7 +308,6 @@ TEST_F(ApplicationTest, AfterAnUndoPastTheSaveTheDocumentStaysChangedOnceTheHist
     // Saved, it is unchanged again.
     fApp->MenuCommandChosen(cSave);
     EXPECT_FALSE(doc->IsChanged());
-    EXPECT_FALSE(doc->GetMainWindow()->HasChangedMark());
     EXPECT_EQ(quillon::test::ReadFileBytes(path), doc->fText);
     doc->Close(true);
   }
