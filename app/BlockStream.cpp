@@ -531,11 +531,7 @@ void BlockStreamRep::Overwrite(CStream_AC& source, int64_t length) {
       const int64_t n = std::min<int64_t>(fBlockSize, length - int64_t(fBlockSize) * (block - 1));
       std::fill(fBlock.begin(), fBlock.end(), 0);
       if (n > 0) source.ReadBytes(fBlock.data(), n);
-      fCurrentBlock = block;
-      fBlockChanged = true;
-      fChangedFrom = 0;
-      fChangedTo = fBlockSize;
-      FlushBlock();
+      WriteBlockWhole(block);
     }
     fCurrentBlock = 0;
   });
@@ -579,15 +575,19 @@ bool BlockStreamRep::WriteAfresh(int64_t start, const void* bytes, int64_t count
       const int64_t from = size * (block - 1);
       const int64_t a = std::max(start, from), b = std::min(end, from + size);
       std::memcpy(fBlock.data() + (a - from), in + (a - start), size_t(b - a));
-      fCurrentBlock = block;
-      fBlockChanged = true;
-      fChangedFrom = 0;
-      fChangedTo = fBlockSize;
-      FlushBlock();
+      WriteBlockWhole(block);
     }
     fCurrentBlock = 0;
   });
   return true;
+}
+
+void BlockStreamRep::WriteBlockWhole(int32_t block) {
+  fCurrentBlock = block;
+  fBlockChanged = true;
+  fChangedFrom = 0;
+  fChangedTo = fBlockSize;
+  FlushBlock();
 }
 
 void BlockStreamRep::ReadBlockCopy(int32_t block, std::vector<uint8_t>& out) {

@@ -87,6 +87,8 @@ class BlockStreamRep : public CRandomAccessStreamRep_AC {
   // The bytes of data block b (zeros past those it holds) as the stream has them: from memory when
   // it is the block loaded, else read from its file (a block of the saved file checked as ever).
   void ReadBlockCopy(int32_t block, std::vector<uint8_t>& out);
+  // Writes the block in memory (fBlock) whole as the stream's block number block.
+  void WriteBlockWhole(int32_t block);
   void FlushBlock();
   // The working-file offset that block (of size bytes) is written at: a block of the saved file
   // takes fresh space first (and relocated says so), a header written again in a change too.
